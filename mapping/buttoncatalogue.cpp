@@ -1,0 +1,45 @@
+#include "buttoncatalogue.h"
+
+#include "app/configstore.h"
+#include "app/lineitems.h"
+
+#include <QDebug>
+#include <QLabel>
+
+ButtonCatalogue::ButtonCatalogue()
+    : window_(tr("Buttons"), {tr("ID of Button"), tr("Name of Button")})
+{
+}
+
+void ButtonCatalogue::load(const ConfigStore &store)
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    for (const QString &value : store.values(QStringLiteral("BUTTON")))
+        add(value);
+}
+
+bool ButtonCatalogue::add(const QString &value)
+{
+    const QStringList items = takeItems(value, 3);
+    for (const ButtonEntry &entry : entries_) {
+        if (entry.id == items.at(0)) {
+            qDebug().nospace() << "The same buttn of id " << items.at(0)
+                               << " has already been registered";
+            return false;
+        }
+    }
+    const QList<QLabel *> labels = window_.appendRow({items.at(1), items.at(2)});
+    entries_.push_back({items.at(0), items.at(1), items.at(2), labels.at(0), labels.at(1)});
+    return true;
+}
+
+const ButtonEntry *ButtonCatalogue::findByElementName(const QString &elementName) const
+{
+    for (const ButtonEntry &entry : entries_) {
+        if (entry.elementName == elementName)
+            return &entry;
+    }
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "buttonentry.h"
+#include "tablewindow.h"
+
+#include <QCoreApplication>
+#include <deque>
+
+class ConfigStore;
+
+// The BUTTON lines: controller elements by their SDL names, with the ids that conditions use.
+// Entries live in a deque that only load() appends to, once, so references to them stay valid.
+class ButtonCatalogue
+{
+    Q_DECLARE_TR_FUNCTIONS(ButtonCatalogue)
+
+public:
+    ButtonCatalogue();
+
+    // Reads every BUTTON line of the store; later calls do nothing.
+    void load(const ConfigStore &store);
+
+    // The first entry, in catalogue order, whose element name equals `elementName` exactly.
+    [[nodiscard]] const ButtonEntry *findByElementName(const QString &elementName) const;
+    [[nodiscard]] const std::deque<ButtonEntry> &entries() const { return entries_; }
+    [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
+
+    [[nodiscard]] TableWindow &window() { return window_; }
+    [[nodiscard]] const TableWindow &window() const { return window_; }
+
+private:
+    bool add(const QString &value);
+
+    std::deque<ButtonEntry> entries_;
+    TableWindow window_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "controllerentry.h"
+#include "tablewindow.h"
+
+#include <QCoreApplication>
+#include <deque>
+
+class ConfigStore;
+
+// The CONTROLLER lines: wildcard patterns that give a connecting controller its id.
+// Entries live in a deque that only load() appends to, once, so references to them stay valid.
+class ControllerCatalogue
+{
+    Q_DECLARE_TR_FUNCTIONS(ControllerCatalogue)
+
+public:
+    ControllerCatalogue();
+
+    // Reads every CONTROLLER line of the store; later calls do nothing.
+    void load(const ConfigStore &store);
+
+    [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return entries_; }
+    [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
+
+    [[nodiscard]] TableWindow &window() { return window_; }
+    [[nodiscard]] const TableWindow &window() const { return window_; }
+
+private:
+    bool add(const QString &value);
+
+    std::deque<ControllerEntry> entries_;
+    TableWindow window_;
+    bool loaded_ = false;
+};
