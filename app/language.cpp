@@ -8,8 +8,8 @@ bool japaneseWanted(const ConfigStore &store, const QString &programPath)
 {
     bool japanese = true;
     if (store.hasKey(QStringLiteral("lang"))) {
-        japanese = store.value(QStringLiteral("lang"), QString()).toUpper()
-                   != QLatin1String("ENGLISH");
+        japanese
+            = store.value(QStringLiteral("lang"), QString()).toUpper() != QLatin1String("ENGLISH");
     }
 
     const QString base = QFileInfo(programPath).baseName();
@@ -21,5 +21,5 @@ bool japaneseWanted(const ConfigStore &store, const QString &programPath)
     }
 
     return store.hasExactKey(QStringLiteral("-j"))
-           || (!store.hasExactKey(QStringLiteral("-e")) && japanese);
+        || (!store.hasExactKey(QStringLiteral("-e")) && japanese);
 }

@@ -39,7 +39,8 @@ QString takeItem(const QString &line, QString &item)
             item = line.mid(i + 1, j - i - 1);
             return line.mid(j + 1);
         }
-        qDebug() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+        qDebug() << QStringLiteral(
+                        "In a line [%1] item is started from quote but not ended by quote")
                         .arg(line);
         item = line.mid(i + 1);
         return QString();
@@ -50,7 +51,8 @@ QString takeItem(const QString &line, QString &item)
         ++k;
     item = line.mid(i, k - i);
     if (item.endsWith(u'"')) {
-        qDebug() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
+        qDebug() << QStringLiteral(
+                        "In a line [%1] item is started from not quote but ended by quote")
                         .arg(line);
     }
     return k < n ? line.mid(k) : QString();

@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
 
     const QString programPath = argc > 0 ? QString::fromUtf8(argv[0]) : QString();
     if (japaneseWanted(store, programPath)
-        && translator.load(QStringLiteral(":Vexlor_ja_JP"), QCoreApplication::applicationDirPath())) {
+        && translator.load(QStringLiteral(":Vexlor_ja_JP"),
+                           QCoreApplication::applicationDirPath())) {
         QCoreApplication::installTranslator(&translator);
     }
 

@@ -9,8 +9,9 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
     : QFrame(parent)
 {
     setupUi(this);
-    const QString name = QStringLiteral("log-%1.dat")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")));
+    const QString name
+        = QStringLiteral("log-%1.dat")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")));
     LogFileName->setText(QDir::current().absoluteFilePath(name));
     LogDisp->document()->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
 }
@@ -47,7 +48,10 @@ void LogArea::vlog(const QString &msg)
 // at the next line.
 void LogArea::appendToFile(const QString &line) const
 {
-    QFile file(LogFileName->text());
+    const QString name = LogFileName->text();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     QTextStream out(&file);

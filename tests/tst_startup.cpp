@@ -1,0 +1,131 @@
+// Start-up of the real program: which configuration file it reads, from where.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void configurationFile_data();
+    void configurationFile();
+
+private:
+    QTemporaryDir programDir_;
+    QTemporaryDir workDir_;
+};
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// A configuration that names a missing file, so that reading it leaves a recognisable line.
+QByteArray marking(const QString &marker)
+{
+    return "STARS_Server 127.0.0.1\nSTARS_Port 1\nINCLUDE " + marker.toUtf8() + "\n";
+}
+
+QString openFailure(const QString &name)
+{
+    return QStringLiteral("Can't open config file : \"%1\"").arg(name);
+}
+
+} // namespace
+
+void tst_Startup::initTestCase()
+{
+    QVERIFY(programDir_.isValid());
+    QVERIFY(workDir_.isValid());
+    for (const char *name : {"Vexlor", "Vexlore", "Vexlorj", "Vexlorx"})
+        QVERIFY(
+            QFile::copy(QStringLiteral(VEXLOR_BINARY), programDir_.filePath(QLatin1String(name))));
+
+    writeFile(programDir_.filePath("config.cfg"), marking("marker-program-dir.cfg"));
+    writeFile(programDir_.filePath("other.cfg"), marking("marker-other.cfg"));
+    writeFile(programDir_.filePath("second.cfg"), marking("marker-second.cfg"));
+    // Files of the same names in the directory the program is started from must not be read.
+    writeFile(workDir_.filePath("config.cfg"), marking("marker-work-dir.cfg"));
+    writeFile(workDir_.filePath("other.cfg"), marking("marker-work-dir.cfg"));
+}
+
+void tst_Startup::configurationFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("default file in the program's directory")
+        << "Vexlor" << QStringList {} << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("-c relative to the program's directory")
+        << "Vexlor" << QStringList {"-c", "other.cfg"}
+        << QStringList {openFailure("marker-other.cfg")};
+    QTest::newRow("-C in upper case") << "Vexlor" << QStringList {"-C", "other.cfg"}
+                                      << QStringList {openFailure("marker-other.cfg")};
+    QTest::newRow("-config wins over -c")
+        << "Vexlor" << QStringList {"-config", "second.cfg", "-c", "other.cfg"}
+        << QStringList {openFailure("marker-second.cfg")};
+    QTest::newRow("two names after -c: the first is read")
+        << "Vexlor" << QStringList {"-c", "second.cfg", "other.cfg"}
+        << QStringList {openFailure("marker-second.cfg")};
+    QTest::newRow("-c without a name runs on defaults")
+        << "Vexlor" << QStringList {"-c"} << QStringList {openFailure("")};
+    QTest::newRow("missing file runs on defaults") << "Vexlor" << QStringList {"-c", "missing.cfg"}
+                                                   << QStringList {openFailure("missing.cfg")};
+    QTest::newRow("style option is the application's")
+        << "Vexlor" << QStringList {"-style", "fusion"}
+        << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("English name") << "Vexlore" << QStringList {}
+                                  << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("Japanese name")
+        << "Vexlorj" << QStringList {"-e"} << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("other name") << "Vexlorx" << QStringList {"-c", "other.cfg"}
+                                << QStringList {openFailure("marker-other.cfg")};
+}
+
+void tst_Startup::configurationFile()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, expected);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(program), args);
+    QVERIFY(process.waitForStarted());
+
+    QString output;
+    const auto seen = [&] {
+        output += QString::fromUtf8(process.readAllStandardError());
+        for (const QString &line : expected) {
+            if (!output.contains(line))
+                return false;
+        }
+        return true;
+    };
+    const bool found = QTest::qWaitFor(seen, 30000);
+    // The program keeps running on whatever it read.
+    const bool running = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished();
+
+    QVERIFY2(found, qPrintable(output));
+    QVERIFY(running);
+    const QStringList failures
+        = output.split(u'\n').filter(QStringLiteral("Can't open config file"));
+    QCOMPARE(failures, expected);
+}
+
+QTEST_GUILESS_MAIN(tst_Startup)
+#include "tst_startup.moc"
