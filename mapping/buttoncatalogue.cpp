@@ -37,6 +37,9 @@ bool ButtonCatalogue::add(const QString &value)
 
 const ButtonEntry *ButtonCatalogue::findByElementName(const QString &elementName) const
 {
+    // An entry whose element name is missing names no element, even one SDL gives no name.
+    if (elementName.isEmpty())
+        return nullptr;
     for (const ButtonEntry &entry : entries_) {
         if (entry.elementName == elementName)
             return &entry;

@@ -20,7 +20,8 @@ public:
     // Reads every BUTTON line of the store; later calls do nothing.
     void load(const ConfigStore &store);
 
-    // The first entry, in catalogue order, whose element name equals `elementName` exactly.
+    // The first entry, in catalogue order, whose element name equals `elementName` exactly;
+    // null for an empty name.
     [[nodiscard]] const ButtonEntry *findByElementName(const QString &elementName) const;
     [[nodiscard]] const std::deque<ButtonEntry> &entries() const { return entries_; }
     [[nodiscard]] bool isEmpty() const { return entries_.empty(); }

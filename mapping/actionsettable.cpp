@@ -1,0 +1,69 @@
+#include "actionsettable.h"
+
+#include "action.h"
+#include "actiontable.h"
+#include "app/configstore.h"
+#include "app/lineitems.h"
+
+#include <QLabel>
+
+namespace {
+
+void switchSet(ActionSet &set, bool on)
+{
+    set.setStatus(on);
+    for (Action *action : std::as_const(set.actions))
+        action->setUsing(on);
+}
+
+} // namespace
+
+ActionSetTable::ActionSetTable()
+    : window_(tr("Action Sets"), {tr("Set Name"), tr("Status")})
+{
+}
+
+void ActionSetTable::load(const ConfigStore &store, ActionTable &actions)
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    for (const QString &value : store.values(QStringLiteral("SET")))
+        add(value, actions);
+    select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
+}
+
+void ActionSetTable::add(const QString &value, ActionTable &actions)
+{
+    ActionSet set;
+    QString rest = takeItem(value, set.name);
+    while (!rest.isEmpty()) {
+        QString id;
+        rest = takeItem(rest, id);
+        // Blanks after the last id yield an empty item, which names no action written on the
+        // line (it would otherwise pick up an action defined with an empty id).
+        if (id.isEmpty())
+            continue;
+        if (Action *action = actions.find(id))
+            set.actions.append(action);
+    }
+    const QList<QLabel *> labels = window_.appendRow({set.name, QString()});
+    set.nameLabel = labels.at(0);
+    set.statusLabel = labels.at(1);
+    set.setStatus(true);
+    entries_.push_back(std::move(set));
+}
+
+void ActionSetTable::select(const QString &name)
+{
+    for (ActionSet &set : entries_)
+        switchSet(set, set.name == name);
+}
+
+void ActionSetTable::activate(const QString &name, bool on)
+{
+    for (ActionSet &set : entries_) {
+        if (set.name == name)
+            switchSet(set, on);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "actionset.h"
+#include "tablewindow.h"
+
+#include <QCoreApplication>
+#include <deque>
+
+class ActionTable;
+class ConfigStore;
+
+// The SET lines. Switching a set switches the using flag of each of its actions; sets are visited
+// in table order, so an action shared by several sets ends with the last set's result.
+class ActionSetTable
+{
+    Q_DECLARE_TR_FUNCTIONS(ActionSetTable)
+
+public:
+    ActionSetTable();
+
+    // Reads every SET line of the store against the complete action table, then selects the
+    // DEFAULT_SET; later calls do nothing.
+    void load(const ConfigStore &store, ActionTable &actions);
+
+    // Every set named `name` (exactly) becomes active and every other set inactive, each with
+    // its actions.
+    void select(const QString &name);
+    // Switches every set named `name` (exactly) and its actions; other sets are left alone.
+    void activate(const QString &name, bool on);
+
+    [[nodiscard]] const std::deque<ActionSet> &entries() const { return entries_; }
+
+    [[nodiscard]] TableWindow &window() { return window_; }
+    [[nodiscard]] const TableWindow &window() const { return window_; }
+
+private:
+    void add(const QString &value, ActionTable &actions);
+
+    std::deque<ActionSet> entries_;
+    TableWindow window_;
+    bool loaded_ = false;
+};

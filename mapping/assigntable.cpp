@@ -1,0 +1,101 @@
+#include "assigntable.h"
+
+#include "action.h"
+#include "actiontable.h"
+#include "app/configstore.h"
+#include "app/lineitems.h"
+
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+// A whole base-10 number in the 32-bit range, else 0.
+int parseType(const QString &text)
+{
+    bool ok = false;
+    const int type = text.toInt(&ok, 10);
+    return ok ? type : 0;
+}
+
+// A number with a decimal point and no group separators, read the same in every locale, else 0.
+double parseThreshold(const QString &text)
+{
+    bool ok = false;
+    const double threshold = text.toDouble(&ok);
+    return ok ? threshold : 0.0;
+}
+
+QString eventText(const Condition &condition)
+{
+    return QStringLiteral("[%1 %2 %3]")
+        .arg(condition.buttonId, QString::number(condition.type),
+             QString::number(condition.threshold, 'g', QLocale::FloatingPointShortest));
+}
+
+QString actionText(const Action &action)
+{
+    return QStringLiteral("[%1 (%2 %3)]").arg(action.name, action.command, action.parameter);
+}
+
+} // namespace
+
+AssignTable::AssignTable()
+    : window_(tr("Assigns"), {tr("Controller ID"), tr("Events"), tr("ActionIds"), tr("Actions")})
+{
+}
+
+void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    for (const QString &value : store.values(QStringLiteral("ASSIGN")))
+        add(value, actions);
+}
+
+void AssignTable::add(const QString &value, const ActionTable &actions)
+{
+    Assign assign;
+    QString rest = takeItem(value, assign.name);
+    rest = takeItem(rest, assign.controllerId);
+
+    // A condition is followed by a look-ahead item: a lone "+" announces another condition,
+    // anything else is the first action id.
+    QString lookAhead;
+    do {
+        Condition condition;
+        QString typeText;
+        QString thresholdText;
+        rest = takeItem(rest, condition.buttonId);
+        rest = takeItem(rest, typeText);
+        rest = takeItem(rest, thresholdText);
+        rest = takeItem(rest, lookAhead);
+        condition.type = parseType(typeText);
+        condition.threshold = parseThreshold(thresholdText);
+        assign.conditions.append(condition);
+    } while (lookAhead == QLatin1String("+"));
+
+    while (!lookAhead.isEmpty()) {
+        if (const Action *action = actions.find(lookAhead))
+            assign.actions.append(action);
+        rest = takeItem(rest, lookAhead);
+    }
+
+    QStringList events;
+    for (const Condition &condition : std::as_const(assign.conditions))
+        events.append(eventText(condition));
+    QStringList ids;
+    QStringList texts;
+    for (const Action *action : std::as_const(assign.actions)) {
+        ids.append(action->id);
+        texts.append(actionText(*action));
+    }
+    const QList<QLabel *> labels = window_.appendRow(
+        {assign.controllerId, events.join(u' '), ids.join(u' '), texts.join(u' ')});
+    assign.controllerLabel = labels.at(0);
+    assign.eventsLabel = labels.at(1);
+    assign.actionIdsLabel = labels.at(2);
+    assign.actionsLabel = labels.at(3);
+    entries_.push_back(std::move(assign));
+}
