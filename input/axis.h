@@ -1,0 +1,22 @@
+#pragma once
+
+#include "elem.h"
+
+// An analogue axis; its value is the raw SDL reading divided by 32767.
+class Axis : public Elem
+{
+    Q_OBJECT
+
+public:
+    explicit Axis(int index = -1, const QString &name = QString(), qint64 time = 0,
+                  const ButtonCatalogue *catalogue = nullptr);
+    ~Axis() override;
+
+    void setValue(double v);
+    [[nodiscard]] double value() const { return value_; }
+    [[nodiscard]] QLabel *valueLabel() const { return valueLabel_; }
+
+private:
+    double value_ = 0.0;
+    QPointer<QLabel> valueLabel_;
+};

@@ -1,0 +1,174 @@
+#include "pad.h"
+
+#include "axis.h"
+#include "button.h"
+#include "mapping/buttonentry.h"
+#include "mapping/condition.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <SDL3/SDL_gamepad.h>
+
+namespace {
+
+QFrame *makeFrame()
+{
+    auto *frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+} // namespace
+
+Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &name,
+         const QString &info, const QString &ctrlId, const ButtonCatalogue *catalogue,
+         QObject *parent)
+    : QObject(parent)
+    , name_(name)
+    , info_(info)
+    , ctrlId_(ctrlId)
+    , instanceId_(instanceId)
+    , gamepad_(gamepad)
+    , catalogue_(catalogue)
+{
+    // All three at once, so that a '%' in an id or a name is shown as written.
+    caption_ = new QLabel(QStringLiteral("%1 (%2 : %3)").arg(ctrlId_, name_, info_));
+
+    frame_ = makeFrame();
+    frameGrid_ = new QGridLayout(frame_);
+    axesFrame_ = makeFrame();
+    axesGrid_ = new QGridLayout(axesFrame_);
+    buttonsFrame_ = makeFrame();
+    buttonsGrid_ = new QGridLayout(buttonsFrame_);
+    frameGrid_->addWidget(caption_, 0, 0);
+    frameGrid_->addWidget(axesFrame_, 1, 0);
+    frameGrid_->addWidget(buttonsFrame_, 2, 0);
+
+    if (gamepad_) {
+        // Grid rows are the SDL indices, so the rows of all panels line up.
+        for (int i = 0; i < SDL_GAMEPAD_AXIS_COUNT; ++i) {
+            const auto sdlAxis = SDL_GamepadAxis(i);
+            if (!SDL_GamepadHasAxis(gamepad_, sdlAxis))
+                continue;
+            const QString axisName = QString::fromUtf8(SDL_GetGamepadStringForAxis(sdlAxis));
+            auto &axis = axes_.emplace_back(new Axis(i, axisName, time, catalogue_));
+            placeElement(axesGrid_, *axis, axis->valueLabel());
+        }
+        for (int i = 0; i < SDL_GAMEPAD_BUTTON_COUNT; ++i) {
+            const auto sdlButton = SDL_GamepadButton(i);
+            if (!SDL_GamepadHasButton(gamepad_, sdlButton))
+                continue;
+            const QString buttonName = QString::fromUtf8(SDL_GetGamepadStringForButton(sdlButton));
+            auto &button = buttons_.emplace_back(new Button(i, buttonName, time, catalogue_));
+            placeElement(buttonsGrid_, *button, button->valueLabel());
+        }
+    }
+}
+
+Pad::~Pad()
+{
+    closeGamepad();
+    axes_.clear();
+    buttons_.clear();
+    for (QObject *object : std::initializer_list<QObject *> {
+             caption_, frameGrid_, axesGrid_, buttonsGrid_, axesFrame_, buttonsFrame_, frame_}) {
+        if (object)
+            object->deleteLater();
+    }
+}
+
+void Pad::placeElement(QGridLayout *grid, const Elem &elem, QLabel *valueLabel)
+{
+    const int row = elem.index();
+    grid->addWidget(elem.nameLabel(), row, 0);
+    grid->addWidget(elem.displayLabel(), row, 1);
+    grid->addWidget(valueLabel, row, 2);
+    grid->addWidget(elem.intervalLabel(), row, 3);
+}
+
+void Pad::closeGamepad()
+{
+    if (gamepad_) {
+        SDL_CloseGamepad(gamepad_);
+        gamepad_ = nullptr;
+    }
+}
+
+bool Pad::updateAxis(int index, double value, qint64 time)
+{
+    for (std::size_t position = 0; position < axes_.size(); ++position) {
+        Axis &axis = *axes_[position];
+        if (axis.index() != index)
+            continue;
+        // A NaN never equals anything, so it always counts as a change.
+        if (axis.value() == value)
+            return false;
+        axis.setValue(value);
+        axis.setTime(time);
+        lastIsAxis_ = true;
+        lastPosition_ = int(position);
+        lastValue_ = axis.value();
+        return true;
+    }
+    return false;
+}
+
+bool Pad::updateButton(int index, bool pressed, qint64 time)
+{
+    for (std::size_t position = 0; position < buttons_.size(); ++position) {
+        Button &button = *buttons_[position];
+        if (button.index() != index)
+            continue;
+        if (button.pressed() == pressed)
+            return false;
+        button.setValue(pressed);
+        button.setTime(time);
+        lastIsAxis_ = false;
+        lastPosition_ = int(position);
+        lastValue_ = button.value();
+        return true;
+    }
+    return false;
+}
+
+const ButtonEntry *Pad::lastChangedElem() const
+{
+    if (lastPosition_ < 0)
+        return nullptr;
+    const auto position = std::size_t(lastPosition_);
+    if (lastIsAxis_)
+        return position < axes_.size() ? axes_[position]->entry() : nullptr;
+    return position < buttons_.size() ? buttons_[position]->entry() : nullptr;
+}
+
+bool Pad::meets(const QString &name, int type, double threshold) const
+{
+    for (const auto &axis : axes_) {
+        if (axis->id() == name && conditionHolds(type, axis->value(), threshold))
+            return true;
+    }
+    for (const auto &button : buttons_) {
+        if (button->id() == name && conditionHolds(type, button->value(), threshold))
+            return true;
+    }
+    return false;
+}
+
+const Axis *Pad::axis(int index) const
+{
+    for (const auto &axis : axes_) {
+        if (axis->index() == index)
+            return axis.get();
+    }
+    return nullptr;
+}
+
+const Button *Pad::button(int index) const
+{
+    for (const auto &button : buttons_) {
+        if (button->index() == index)
+            return button.get();
+    }
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class ButtonCatalogue;
+class ControllerCatalogue;
+class Pad;
+
+// The connected controllers in order of connection, and the catalogues they are matched against.
+class Pads : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Pads(QObject *parent = nullptr);
+    ~Pads() override;
+
+    // Both catalogues must outlive every controller opened after this call.
+    void setCatalogues(const ControllerCatalogue *controllers, const ButtonCatalogue *buttons);
+
+    // Opens the controller and gives it the first free controller id whose patterns match; false
+    // when SDL cannot open it or when a controller with that instance id is already connected.
+    bool addPad(quint32 instanceId, qint64 time);
+    // Destroys the controller with that instance id; false when there is none.
+    bool removePad(quint32 instanceId);
+
+    [[nodiscard]] Pad *find(quint32 instanceId) const;
+    // False when no controller has that instance id, otherwise whether the value changed.
+    bool updateAxis(quint32 instanceId, int index, double value, qint64 time);
+    bool updateButton(quint32 instanceId, int index, bool pressed, qint64 time);
+
+    [[nodiscard]] int count() const { return int(pads_.size()); }
+    [[nodiscard]] Pad *at(int position) const { return pads_.at(std::size_t(position)).get(); }
+
+    // Closes every SDL handle now, before SDL shuts down; the controllers stay listed.
+    void closeGamepads();
+
+private:
+    [[nodiscard]] QString chooseCtrlId(const QString &name, const QString &info) const;
+
+    std::vector<std::unique_ptr<Pad>> pads_;
+    const ControllerCatalogue *controllers_ = nullptr;
+    const ButtonCatalogue *buttons_ = nullptr;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "pad.h"
+#include "pads.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class QFrame;
+class ButtonCatalogue;
+class ControllerCatalogue;
+
+// The program's contact with SDL: polls SDL's event queue every 10 ms on the GUI thread, opens and
+// closes controllers as SDL reports them, keeps their model up to date and signals every change.
+class SDL3c : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SDL3c(QObject *parent = nullptr);
+    ~SDL3c() override;
+
+    // Both catalogues must outlive the pump; call before start().
+    void setCatalogues(const ControllerCatalogue &controllers, const ButtonCatalogue &buttons);
+
+    [[nodiscard]] const Pads &pads() const { return pads_; }
+
+signals:
+    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
+    void quitSignalReceived();
+    void padConnected(QFrame *f);
+    void padDisconnected();
+    void buttonChanged();
+    void axisChanged();
+    // Emitted right after buttonChanged() or axisChanged(), with the controller that changed.
+    void statChanged(Pad *p);
+
+private slots:
+    void procSDLEvents();
+
+public slots:
+    // Starts polling; called again, it replaces the timer by a new one.
+    void start();
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    Pads pads_;
+    QElapsedTimer clock_;
+    const ControllerCatalogue *controllers_ = nullptr;
+    const ButtonCatalogue *buttons_ = nullptr;
+};

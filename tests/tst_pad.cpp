@@ -1,0 +1,510 @@
+#include "app/configstore.h"
+#include "input/axis.h"
+#include "input/button.h"
+#include "input/pad.h"
+#include "mapping/buttoncatalogue.h"
+#include "virtualgamepad.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <SDL3/SDL.h>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr int leftx = 0;
+constexpr int lefty = 1;
+constexpr int rightx = 2;
+constexpr int lefttrigger = 4;
+constexpr int buttonA = 0;
+constexpr int buttonB = 1;
+constexpr int buttonX = 2;
+constexpr int dpup = 11;
+
+// The texts of the labels in one row of a grid, empty cells as empty texts.
+QStringList rowTexts(const QGridLayout *grid, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QLayoutItem *item = grid->itemAtPosition(row, column);
+        const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+        texts.append(label ? label->text() : QString());
+    }
+    return texts;
+}
+
+const QGridLayout *gridOf(const QLayoutItem *item)
+{
+    return item && item->widget() ? qobject_cast<QGridLayout *>(item->widget()->layout()) : nullptr;
+}
+
+// The panel of a controller: caption, axes grid and buttons grid, as the frame lays them out.
+struct Panel
+{
+    explicit Panel(const QFrame *frame)
+    {
+        const auto *outer = qobject_cast<QGridLayout *>(frame->layout());
+        const QLayoutItem *captionItem = outer->itemAtPosition(0, 0);
+        caption = captionItem ? qobject_cast<QLabel *>(captionItem->widget())->text() : QString();
+        axes = gridOf(outer->itemAtPosition(1, 0));
+        buttons = gridOf(outer->itemAtPosition(2, 0));
+    }
+    QString caption;
+    const QGridLayout *axes = nullptr;
+    const QGridLayout *buttons = nullptr;
+};
+
+} // namespace
+
+class tst_Pad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void axisValueRules_data();
+    void axisValueRules();
+    void nanIsNeverEqual();
+    void repeatedValuesKeepTheLastChange();
+    void buttonStates();
+    void changeTimes();
+    void lastChangedElem();
+    void lastChangedElemWithoutAxes();
+    void meets_data();
+    void meets();
+    void elementsTakeTheFirstButtonEntry();
+    void elementsWithoutCatalogue();
+    void caption_data();
+    void caption();
+    void panelRowsAreSdlIndices();
+    void panelOfAControllerWithoutAxes();
+    void unknownElementsChangeNothing();
+    void destructionIsDeferred();
+    void panelDeletedBeforeTheController();
+
+private:
+    // Opens an attached virtual controller as a Pad connected at time 1000.
+    std::unique_ptr<Pad> openPad(const VirtualGamepad &virtualPad,
+                                 const QString &ctrlId = QStringLiteral("CTRL3"),
+                                 const ButtonCatalogue *catalogue = nullptr);
+
+    ButtonCatalogue buttons_;
+};
+
+void tst_Pad::initTestCase()
+{
+    VirtualGamepad::setHeadlessHints();
+    QVERIFY2(SDL_Init(SDL_INIT_GAMEPAD), SDL_GetError());
+    ConfigStore store;
+    const QStringList lines = {
+        QStringLiteral(R"(B_A "a" "A")"),
+        QStringLiteral(R"(B_A2 "a" "Second A")"),
+        QStringLiteral(R"(B_X "x" "Cross")"),
+        QStringLiteral(R"(B_UP "dpup" "Up")"),
+        QStringLiteral(R"(L_X "leftx" "Left stick")"),
+        QStringLiteral(R"(L_T "lefttrigger" "Left trigger")"),
+        QStringLiteral(R"(NOTHING "" "Matches no element")"),
+    };
+    for (const QString &line : lines)
+        store.set(QStringLiteral("BUTTON"), line.section(QLatin1Char(' '), 0, 0), line);
+    buttons_.load(store);
+    QCOMPARE(buttons_.entries().size(), std::size_t(lines.size()));
+}
+
+void tst_Pad::cleanupTestCase()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SDL_Quit();
+}
+
+std::unique_ptr<Pad> tst_Pad::openPad(const VirtualGamepad &virtualPad, const QString &ctrlId,
+                                      const ButtonCatalogue *catalogue)
+{
+    if (!virtualPad.isAttached())
+        return nullptr;
+    SDL_Gamepad *gamepad = SDL_OpenGamepad(virtualPad.instanceId());
+    if (!gamepad)
+        return nullptr;
+    return std::make_unique<Pad>(
+        virtualPad.instanceId(), gamepad, 1000, QString::fromUtf8(SDL_GetGamepadName(gamepad)),
+        QStringLiteral("1, 0, 0, 0, 0, 0, "), ctrlId, catalogue ? catalogue : &buttons_);
+}
+
+void tst_Pad::axisValueRules_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("full deflection") << leftx << 1.0 << true << "1";
+    QTest::newRow("raw -32768 lies below -1") << leftx << -1.000030517578125 << true << "-1.00003";
+    QTest::newRow("half way") << rightx << 0.500015 << true << "0.500015";
+    QTest::newRow("smallest step")
+        << lefttrigger << 3.0518509475997192e-05 << true << "3.05185e-05";
+    QTest::newRow("rest position equals the start value") << leftx << 0.0 << false << "0";
+    QTest::newRow("negative zero equals zero") << leftx << -0.0 << false << "0";
+    QTest::newRow("index past the last axis") << 6 << 0.5 << false << QString();
+    QTest::newRow("negative index") << -1 << 0.5 << false << QString();
+}
+
+void tst_Pad::axisValueRules()
+{
+    QFETCH(int, index);
+    QFETCH(double, value);
+    QFETCH(bool, changed);
+    QFETCH(QString, shown);
+
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QCOMPARE(pad->updateAxis(index, value, 2000), changed);
+    const Axis *axis = pad->axis(index);
+    if (!axis) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(axis->valueLabel()->text(), shown);
+    if (changed) {
+        QCOMPARE(axis->value(), value);
+        QCOMPARE(pad->lastChangedValue(), value);
+    }
+}
+
+void tst_Pad::nanIsNeverEqual()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QVERIFY(pad->updateAxis(leftx, nan, 2000));
+    QVERIFY(pad->updateAxis(leftx, nan, 2001));
+    QVERIFY(std::isnan(pad->lastChangedValue()));
+    QVERIFY(pad->updateAxis(leftx, 0.0, 2002));
+    QCOMPARE(pad->lastChangedValue(), 0.0);
+}
+
+void tst_Pad::repeatedValuesKeepTheLastChange()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QVERIFY(pad->updateAxis(leftx, 0.5, 2000));
+    QVERIFY(pad->updateButton(buttonX, true, 2100));
+    QVERIFY(!pad->updateAxis(leftx, 0.5, 2200));
+    QVERIFY(!pad->updateButton(buttonX, true, 2300));
+    QVERIFY(pad->lastChangedElem());
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_X"));
+    QCOMPARE(pad->lastChangedValue(), 1.0);
+    // A repeated value is no change, so the element keeps the time of its real change.
+    QCOMPARE(pad->axis(leftx)->lastTime(), 2000);
+    QCOMPARE(pad->button(buttonX)->lastTime(), 2100);
+}
+
+void tst_Pad::buttonStates()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const Button *a = pad->button(buttonA);
+    QVERIFY(a);
+    QCOMPARE(a->valueLabel()->text(), QStringLiteral("0"));
+    QVERIFY(!pad->updateButton(buttonA, false, 2000));
+    QVERIFY(pad->updateButton(buttonA, true, 2000));
+    QCOMPARE(a->valueLabel()->text(), QStringLiteral("1"));
+    QCOMPARE(pad->lastChangedValue(), 1.0);
+    QVERIFY(!pad->updateButton(buttonA, true, 2100));
+    QVERIFY(pad->updateButton(buttonA, false, 2200));
+    QCOMPARE(a->valueLabel()->text(), QStringLiteral("0"));
+    QCOMPARE(pad->lastChangedValue(), 0.0);
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_A"));
+}
+
+void tst_Pad::changeTimes()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const Axis *axis = pad->axis(leftx);
+    QCOMPARE(axis->lastTime(), 1000);
+    QCOMPARE(axis->previousTime(), 1000);
+    QVERIFY(pad->updateAxis(leftx, 0.25, 1500));
+    QVERIFY(pad->updateAxis(leftx, 0.75, 1800));
+    QCOMPARE(axis->lastTime(), 1800);
+    QCOMPARE(axis->previousTime(), 1500);
+    bool isNumber = false;
+    QVERIFY(axis->intervalLabel()->text().toLongLong(&isNumber) >= 0);
+    QVERIFY(isNumber);
+}
+
+void tst_Pad::lastChangedElem()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    // Before any change the first axis counts as the last changed element.
+    QVERIFY(pad->lastChangedElem());
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("L_X"));
+    QCOMPARE(pad->lastChangedValue(), 0.0);
+
+    QVERIFY(pad->updateButton(dpup, true, 2000));
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_UP"));
+
+    // rightx has no BUTTON line, so there is nothing to name.
+    QVERIFY(pad->updateAxis(rightx, -0.25, 2100));
+    QCOMPARE(pad->lastChangedElem(), nullptr);
+    QCOMPARE(pad->lastChangedValue(), -0.25);
+
+    QVERIFY(pad->updateAxis(lefttrigger, 1.0, 2200));
+    QCOMPARE(pad->lastChangedElem(), &buttons_.entries().at(5));
+}
+
+void tst_Pad::lastChangedElemWithoutAxes()
+{
+    VirtualGamepad::Shape shape;
+    shape.axes = {};
+    const VirtualGamepad virtualPad(shape);
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QCOMPARE(pad->axisCount(), 0);
+    QCOMPARE(pad->lastChangedElem(), nullptr);
+    QVERIFY(pad->updateButton(buttonA, true, 2000));
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_A"));
+}
+
+void tst_Pad::meets_data()
+{
+    QTest::addColumn<double>("leftxValue");
+    QTest::addColumn<double>("rightxValue");
+    QTest::addColumn<bool>("aPressed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<bool>("holds");
+
+    QTest::newRow("axis above") << 0.6 << 0.0 << false << "L_X" << 1 << 0.5 << true;
+    QTest::newRow("axis at the threshold is not above")
+        << 0.5 << 0.0 << false << "L_X" << 1 << 0.5 << false;
+    QTest::newRow("axis below") << 0.4 << 0.0 << false << "L_X" << -1 << 0.5 << true;
+    QTest::newRow("axis at the threshold is not below")
+        << 0.5 << 0.0 << false << "L_X" << -1 << 0.5 << false;
+    QTest::newRow("equal at full deflection") << 1.0 << 0.0 << false << "L_X" << 0 << 1.0 << true;
+    QTest::newRow("one step short of full is not equal")
+        << 0.99996948 << 0.0 << false << "L_X" << 0 << 1.0 << false;
+    QTest::newRow("equal to -1 at raw -32767")
+        << -1.0 << 0.0 << false << "L_X" << 0 << -1.0 << true;
+    QTest::newRow("raw -32768 is not equal to -1")
+        << -1.000030517578125 << 0.0 << false << "L_X" << 0 << -1.0 << false;
+    QTest::newRow("raw -32768 is below -1")
+        << -1.000030517578125 << 0.0 << false << "L_X" << -1 << -1.0 << true;
+    QTest::newRow("type 2 never holds") << 1.0 << 0.0 << false << "L_X" << 2 << 0.0 << false;
+    QTest::newRow("type -2 never holds") << -1.0 << 0.0 << false << "L_X" << -2 << 0.0 << false;
+    QTest::newRow("pressed button equals 1") << 0.0 << 0.0 << true << "B_A" << 0 << 1.0 << true;
+    QTest::newRow("pressed button above 0.5") << 0.0 << 0.0 << true << "B_A" << 1 << 0.5 << true;
+    QTest::newRow("released button equals 0") << 0.0 << 0.0 << false << "B_A" << 0 << 0.0 << true;
+    QTest::newRow("released button is not above 0.5")
+        << 0.0 << 0.0 << false << "B_A" << 1 << 0.5 << false;
+    QTest::newRow("second id of the same element never holds")
+        << 0.0 << 0.0 << true << "B_A2" << 0 << 1.0 << false;
+    QTest::newRow("unknown name") << 1.0 << 1.0 << true << "NOPE" << 0 << 1.0 << false;
+    QTest::newRow("entry with an empty element name names nothing")
+        << 0.0 << 0.0 << false << "NOTHING" << 0 << 0.0 << false;
+    QTest::newRow("ids are case-sensitive") << 0.6 << 0.0 << false << "l_x" << 1 << 0.5 << false;
+    // lefty, rightx and righty have no entry; lefty fails, rightx is tried next and holds.
+    QTest::newRow("empty name tries every element without entry")
+        << 0.0 << 0.9 << false << "" << 1 << 0.5 << true;
+    QTest::newRow("empty name with no element passing")
+        << 0.0 << 0.2 << false << "" << 1 << 0.5 << false;
+}
+
+void tst_Pad::meets()
+{
+    QFETCH(double, leftxValue);
+    QFETCH(double, rightxValue);
+    QFETCH(bool, aPressed);
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(double, threshold);
+    QFETCH(bool, holds);
+
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    pad->updateAxis(leftx, leftxValue, 2000);
+    pad->updateAxis(rightx, rightxValue, 2000);
+    pad->updateButton(buttonA, aPressed, 2000);
+    QCOMPARE(pad->meets(name, type, threshold), holds);
+}
+
+void tst_Pad::elementsTakeTheFirstButtonEntry()
+{
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const Button *a = pad->button(buttonA);
+    QCOMPARE(a->entry(), &buttons_.entries().at(0));
+    QCOMPARE(a->id(), QStringLiteral("B_A"));
+    QCOMPARE(a->displayLabel()->text(), QStringLiteral("A"));
+    const Button *b = pad->button(buttonB);
+    QCOMPARE(b->entry(), nullptr);
+    QCOMPARE(b->id(), QString());
+    QCOMPARE(b->displayLabel()->text(), QString());
+    QCOMPARE(b->nameLabel()->text(), QStringLiteral("b"));
+}
+
+void tst_Pad::elementsWithoutCatalogue()
+{
+    const ButtonCatalogue empty;
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad, QStringLiteral("CTRL3"), &empty);
+    QVERIFY(pad);
+    QCOMPARE(pad->axisCount(), 6);
+    QCOMPARE(pad->buttonCount(), 26);
+    QCOMPARE(pad->lastChangedElem(), nullptr);
+    QCOMPARE(pad->axis(leftx)->displayLabel()->text(), QString());
+    QVERIFY(!pad->meets(QStringLiteral("L_X"), 0, 0.0));
+    QVERIFY(pad->meets(QString(), 0, 0.0));
+}
+
+void tst_Pad::caption_data()
+{
+    QTest::addColumn<QString>("ctrlId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("matched") << "CTRL3"
+                             << "Stick One"
+                             << "CTRL3 (Stick One : 1, 0, 0, 0, 0, 0, )";
+    QTest::newRow("unmatched") << "No Match"
+                               << "Stick One"
+                               << "No Match (Stick One : 1, 0, 0, 0, 0, 0, )";
+    QTest::newRow("percent signs shown as written") << "P%2"
+                                                    << "Pad %3 100%"
+                                                    << "P%2 (Pad %3 100% : 1, 0, 0, 0, 0, 0, )";
+}
+
+void tst_Pad::caption()
+{
+    QFETCH(QString, ctrlId);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    const VirtualGamepad virtualPad(name);
+    const auto pad = openPad(virtualPad, ctrlId);
+    QVERIFY(pad);
+    QCOMPARE(pad->name(), name);
+    QCOMPARE(pad->ctrlId(), ctrlId);
+    QCOMPARE(Panel(pad->frame()).caption, caption);
+}
+
+void tst_Pad::panelRowsAreSdlIndices()
+{
+    VirtualGamepad::Shape shape;
+    shape.axes = {lefty, lefttrigger};
+    shape.buttons = {buttonX, dpup};
+    const VirtualGamepad virtualPad(shape);
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QVERIFY(pad->updateAxis(lefttrigger, 0.5, 2000));
+    QVERIFY(pad->updateButton(dpup, true, 2000));
+
+    const Panel panel(pad->frame());
+    QVERIFY(panel.axes);
+    QVERIFY(panel.buttons);
+    QCOMPARE(panel.axes->count(), 2 * 4);
+    QCOMPARE(rowTexts(panel.axes, lefty).mid(0, 3), QStringList({"lefty", "", "0"}));
+    QCOMPARE(rowTexts(panel.axes, lefttrigger).mid(0, 3),
+             QStringList({"lefttrigger", "Left trigger", "0.5"}));
+    QCOMPARE(rowTexts(panel.axes, leftx), QStringList({"", "", "", ""}));
+    QCOMPARE(panel.buttons->count(), 2 * 4);
+    QCOMPARE(rowTexts(panel.buttons, buttonX).mid(0, 3), QStringList({"x", "Cross", "0"}));
+    QCOMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "1"}));
+    QCOMPARE(rowTexts(panel.buttons, buttonA), QStringList({"", "", "", ""}));
+}
+
+void tst_Pad::panelOfAControllerWithoutAxes()
+{
+    VirtualGamepad::Shape shape;
+    shape.axes = {};
+    const VirtualGamepad virtualPad(shape);
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const Panel panel(pad->frame());
+    QVERIFY(panel.axes);
+    QCOMPARE(panel.axes->count(), 0);
+    QCOMPARE(panel.buttons->count(), 26 * 4);
+    QCOMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "0"}));
+}
+
+void tst_Pad::unknownElementsChangeNothing()
+{
+    VirtualGamepad::Shape shape;
+    shape.axes = {leftx, lefty};
+    shape.buttons = {buttonA, buttonB, buttonX};
+    const VirtualGamepad virtualPad(shape);
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QCOMPARE(pad->axisCount(), 2);
+    QCOMPARE(pad->buttonCount(), 3);
+    QVERIFY(pad->updateButton(buttonX, true, 2000));
+    QVERIFY(!pad->updateAxis(lefttrigger, 1.0, 2100));
+    QVERIFY(!pad->updateButton(dpup, true, 2100));
+    QVERIFY(!pad->updateButton(26, true, 2100));
+    QCOMPARE(pad->axis(lefttrigger), nullptr);
+    QCOMPARE(pad->button(dpup), nullptr);
+    QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_X"));
+    QVERIFY(!pad->meets(QStringLiteral("B_UP"), -1, 0.5));
+}
+
+void tst_Pad::destructionIsDeferred()
+{
+    const VirtualGamepad virtualPad;
+    auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(pad->frame());
+    QCOMPARE(layout->count(), 1);
+    const QPointer<QFrame> frame = pad->frame();
+    const QPointer<QLabel> label = pad->axis(leftx)->valueLabel();
+    const QPointer<const Axis> axis = pad->axis(leftx);
+
+    pad.reset();
+    // The handle is closed at once; the widgets wait for the event loop.
+    QCOMPARE(SDL_GetGamepadFromID(virtualPad.instanceId()), nullptr);
+    QVERIFY(frame);
+    QVERIFY(label);
+    QVERIFY(axis);
+    QTRY_VERIFY(!frame);
+    QVERIFY(!label);
+    QVERIFY(!axis);
+    QCOMPARE(layout->count(), 0);
+}
+
+void tst_Pad::panelDeletedBeforeTheController()
+{
+    const VirtualGamepad virtualPad;
+    auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(pad->frame());
+    const QPointer<const Axis> axis = pad->axis(leftx);
+
+    // The main window goes first and takes the panel with it.
+    window.reset();
+    QCOMPARE(pad->frame(), nullptr);
+    QVERIFY(pad->updateAxis(leftx, 0.5, 2000));
+    pad.reset();
+    QTRY_VERIFY(!axis);
+}
+
+QTEST_MAIN(tst_Pad)
+#include "tst_pad.moc"
