@@ -17,6 +17,56 @@ void splitNode(const QString &name, QString &node, QString &child)
     }
 }
 
+// The item separators of takeItem.
+bool isItemSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+// The items that repeated takeItem calls take off `text` until nothing is left, found by walking
+// an index: taking the remainder as a new string at every step costs time quadratic in the
+// number of items, which freezes the program on a long line of many items. The two malformed
+// cases are handed to takeItem itself, which reports them with the remainder as it stands.
+QStringList splitItems(const QString &text)
+{
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype i = pos;
+        while (i < n && isItemSpace(text.at(i)))
+            ++i;
+        if (i == n) {
+            items.append(QString());
+            break;
+        }
+        if (text.at(i) == u'"') {
+            const qsizetype j = text.indexOf(u'"', i + 1);
+            if (j < 0) {
+                QString item;
+                takeItem(text.mid(pos), item);
+                items.append(item);
+                break;
+            }
+            items.append(text.mid(i + 1, j - i - 1));
+            pos = j + 1;
+            continue;
+        }
+        qsizetype k = i + 1;
+        while (k < n && !isItemSpace(text.at(k)))
+            ++k;
+        if (text.at(k - 1) == u'"') {
+            QString item;
+            takeItem(text.mid(pos), item);
+            items.append(item);
+        } else {
+            items.append(text.mid(i, k - i));
+        }
+        pos = k;
+    }
+    return items;
+}
+
 QString fullName(const QString &node, const QString &child)
 {
     return child.isEmpty() ? node : node + u'.' + child;
@@ -40,12 +90,7 @@ bool AMsg::parse(const QString &text)
         splitNode(to, toNode, toChild);
 
         paramText = takeItem(body, command);
-        QString rest = paramText;
-        while (!rest.isEmpty()) {
-            QString item;
-            rest = takeItem(rest, item);
-            params.append(item);
-        }
+        params = splitItems(paramText);
         if (!params.isEmpty())
             firstParam = params.first();
 

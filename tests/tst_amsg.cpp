@@ -1,5 +1,7 @@
 #include "stars/amsg.h"
 
+#include "app/lineitems.h"
+
 #include <QtTest>
 
 namespace {
@@ -53,6 +55,8 @@ private slots:
     void parse_data();
     void parse();
     void parseReusesRecord();
+    void paramsAsTakeItemLeavesThem_data();
+    void paramsAsTakeItemLeavesThem();
     void compose_data();
     void compose();
     void replyToParsedRequest();
@@ -271,6 +275,62 @@ void tst_AMsg::parseReusesRecord()
     QVERIFY(m.params.isEmpty());
     QCOMPARE(m.kind, int(AMsg::Unset));
     QVERIFY(m.command.isEmpty());
+}
+
+namespace {
+
+QStringList *captured = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    captured->append(msg);
+}
+
+} // namespace
+
+void tst_AMsg::paramsAsTakeItemLeavesThem_data()
+{
+    QTest::addColumn<QString>("paramText");
+
+    QTest::newRow("plain") << " a b c";
+    QTest::newRow("trailing blanks") << " a b   ";
+    QTest::newRow("tabs and form feeds") << "\ta\f\vb\t";
+    QTest::newRow("quoted with blanks") << R"( "x y" "" z)";
+    QTest::newRow("text glued to a closing quote") << R"( "ab"cd ef)";
+    QTest::newRow("quote glued to a closing quote") << R"( "ab""cd" e)";
+    QTest::newRow("unterminated quote") << R"( a "b c)";
+    QTest::newRow("quote as the last character") << " a \"";
+    QTest::newRow("bare item ending in a quote") << R"( a" b c")";
+    QTest::newRow("quote inside a bare item") << R"( a"b c)";
+    QTest::newRow("no-break space inside an item") << QString::fromUtf8(" a\u00a0b c");
+}
+
+void tst_AMsg::paramsAsTakeItemLeavesThem()
+{
+    QFETCH(QString, paramText);
+
+    // Parameters and debug output must be exactly those of takeItem walked over the rest.
+    QStringList expectedMessages;
+    QStringList messages;
+    captured = &expectedMessages;
+    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    QStringList expected;
+    QString rest = paramText;
+    while (!rest.isEmpty()) {
+        QString item;
+        rest = takeItem(rest, item);
+        expected.append(item);
+    }
+    captured = &messages;
+    AMsg m;
+    const bool valid = m.parse("A>B cmd" + paramText);
+    qInstallMessageHandler(previous);
+    captured = nullptr;
+
+    QVERIFY(valid);
+    QCOMPARE(m.paramText, paramText);
+    QCOMPARE(m.params, expected);
+    QCOMPARE(messages, expectedMessages);
 }
 
 void tst_AMsg::compose_data()

@@ -42,6 +42,7 @@ private slots:
     void buttonInConnectingChangesNothing();
     void challengePicksKey_data();
     void challengePicksKey();
+    void keyFileReadAtEveryLogIn();
     void secondLine_data();
     void secondLine();
     void keyFileProblems_data();
@@ -248,6 +249,16 @@ void tst_Stars::challengePicksKey()
     QVERIFY(logIn());
     QCOMPARE(server_->receivedBytes(), keyLine + '\n');
     QVERIFY(logs_.contains("sending key [Vexlor][********]"));
+}
+
+void tst_Stars::keyFileReadAtEveryLogIn()
+{
+    QVERIFY(logIn());
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    writeKeys("n0\nn1\nn2\n");
+    QVERIFY(logIn());
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor n1"}));
 }
 
 void tst_Stars::secondLine_data()
