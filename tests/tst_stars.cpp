@@ -43,6 +43,7 @@ private slots:
     void challengePicksKey_data();
     void challengePicksKey();
     void keyFileReadAtEveryLogIn();
+    void wrongKeyRejected();
     void secondLine_data();
     void secondLine();
     void keyFileProblems_data();
@@ -259,6 +260,27 @@ void tst_Stars::keyFileReadAtEveryLogIn()
     writeKeys("n0\nn1\nn2\n");
     QVERIFY(logIn());
     QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor n1"}));
+}
+
+void tst_Stars::wrongKeyRejected()
+{
+    // The server checks against its own copy of the key file, which differs from the client's.
+    QFile serverKeys(dir_->filePath("server.key"));
+    QVERIFY(serverKeys.open(QIODevice::WriteOnly));
+    serverKeys.write("s0\ns1\ns2\n");
+    serverKeys.close();
+    server_->setKeyFile(serverKeys.fileName());
+    QSignalSpy rejected(server_.get(), &StarsServer::rejected);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(rejected.wait());
+    QCOMPARE(rejected.at(0).at(0).toByteArray(), QByteArray("Vexlor k1"));
+    QTRY_COMPARE(notReady.size(), 1);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QVERIFY(!logs_.contains("Connected To Stars"));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
 }
 
 void tst_Stars::secondLine_data()

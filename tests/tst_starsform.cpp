@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -23,6 +24,7 @@ private slots:
     void widgets_data();
     void widgets();
     void statusLabelLook();
+    void textsTranslatedInContextStars();
     void stateLooks_data();
     void stateLooks();
     void stateWithoutWidgets();
@@ -150,6 +152,23 @@ void tst_StarsForm::statusLabelLook()
     // The state object's look replaces the form's own colour at once.
     QCOMPARE(stars.statusL->styleSheet(), QString("background-color: rgb(176, 192, 192);"));
     QCOMPARE(stars.connectB->styleSheet(), QString("background-color: rgb(96, 255, 181);"));
+}
+
+void tst_StarsForm::textsTranslatedInContextStars()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(":/Vexlor_ja_JP.qm"));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    Stars stars;
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(stars.L04->text(), QString::fromUtf8("\u30dd\u30fc\u30c8"));
+    QCOMPARE(stars.L06->text(), QString::fromUtf8("\u72b6\u614b"));
+    QCOMPARE(stars.L01->text(), QString::fromUtf8("Stars\u540d"));
+    // Line-edit contents go through the catalogue too.
+    QCOMPARE(stars.nameOnStarsLE->text(), QString("Vexlor"));
+    QCOMPARE(stars.keyFileLE->text(), QString("Vexlor.key"));
+    // Untranslated entries keep the English text.
+    QCOMPARE(stars.L03->text(), QString("Host"));
 }
 
 void tst_StarsForm::stateLooks_data()
