@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+// One message received from the STARS server, taken apart into its header, command and
+// parameters. A plain value: it is copied into the signals that hand it on.
+struct AMsg
+{
+    enum Kind { Ans = 0, Event = 1, Ask = 2, Unset = 3 };
+
+    bool valid = false;
+    QString line;
+    QString header;
+    QString body;
+    QString from;
+    QString to;
+    QString fromNode;
+    QString fromChild;
+    QString fromFull;
+    QString toNode;
+    QString toChild;
+    QString toFull;
+    QString command;
+    QString firstParam;
+    QStringList params;
+    QString paramText;
+    int kind = Unset;
+
+    // Fills the record from one received line (with or without its line end); returns `valid`.
+    bool parse(const QString &line);
+};
+
+Q_DECLARE_METATYPE(AMsg)
+
+// sender ">" receiver " " text, the parts joined literally.
+[[nodiscard]] QString composeLine(const QString &sender, const QString &receiver,
+                                  const QString &text);
+// The node name, or node "." channel when a channel is given.
+[[nodiscard]] QString senderName(const QString &nodeName, const QString &fromCh);
+// The bytes of one outgoing line: Latin-1 text and a single LF.
+[[nodiscard]] QByteArray encodeLine(const QString &text);

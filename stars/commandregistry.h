@@ -1,0 +1,28 @@
+#pragma once
+
+#include "stars/commandentry.h"
+
+#include <QList>
+#include <QString>
+
+// The commands the client answers by itself, in registration order. Ids and names are unique.
+class CommandRegistry
+{
+public:
+    // The id `idOf` gives for a name that is not registered.
+    static constexpr int NotFound = 4;
+
+    // Appends the entry unless its id or name is taken; a clash goes to the debug output.
+    void add(int id, const QString &name, const QString &help);
+
+    [[nodiscard]] int idOf(const QString &name) const;
+    [[nodiscard]] QString helpOf(const QString &name) const;
+    // The names joined by one blank, without empty names and names starting with '@' or '_'.
+    [[nodiscard]] QString commandList() const;
+    [[nodiscard]] const QList<CommandEntry> &entries() const { return entries_; }
+
+private:
+    [[nodiscard]] const CommandEntry *find(const QString &name) const;
+
+    QList<CommandEntry> entries_;
+};

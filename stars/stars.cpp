@@ -1,0 +1,296 @@
+#include "stars.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QTextStream>
+
+namespace {
+
+const QString historyFileName = QStringLiteral("SSVHistory.dat");
+// Shown in place of the key: the key itself never reaches the log.
+const QString keyMask = QStringLiteral("********");
+const QColor black(0, 0, 0);
+
+} // namespace
+
+Stars::Stars(QWidget *parent)
+    : QFrame(parent)
+{
+    qRegisterMetaType<AMsg>();
+    setupUi(this);
+
+    commands_.add(0, QStringLiteral("Hello"), QStringLiteral("Answer greeting message"));
+    commands_.add(1, QStringLiteral("Help"), QStringLiteral("Show help message"));
+    commands_.add(2, QStringLiteral("IsBusy"), QStringLiteral("Answer if Marlox is busy"));
+
+    stat_.setWidgets(statusL, connectB);
+    stat_.setState(ConnectStat::Disconnected);
+    connect(&stat_, &ConnectStat::askConnect, this, &Stars::connectToStars);
+    connect(&stat_, &ConnectStat::askDisconnect, this, &Stars::connectToStars);
+
+    // A child of the panel, so that it is deleted with it even when no event loop runs any more.
+    socket_ = new QTcpSocket(this);
+    connect(socket_, &QTcpSocket::connected, this, &Stars::connectedToStars);
+    connect(socket_, &QTcpSocket::disconnected, this, &Stars::disconnectedFromStars);
+    connect(socket_, &QTcpSocket::readyRead, this, &Stars::receive);
+    connect(hostLE, &QLineEdit::editingFinished, this, &Stars::newHost);
+    connect(portLE, &QLineEdit::editingFinished, this, &Stars::newPort);
+
+    setBusy(false);
+}
+
+Stars::~Stars()
+{
+    // The socket outlives this part of the panel: it must not call back into it.
+    disconnect(socket_, nullptr, this, nullptr);
+    if (stat_.state() == ConnectStat::Connected)
+        closeConnection();
+}
+
+quint16 Stars::portFromText(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok ? quint16(n) : quint16(0);
+}
+
+void Stars::connectedToStars()
+{
+    // Command lines are short and interactive: none may wait behind Nagle's algorithm.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void Stars::disconnectedFromStars()
+{
+    stat_.setState(ConnectStat::Disconnected);
+    emit starsIsNotReady();
+}
+
+void Stars::closeConnection()
+{
+    socket_->close();
+}
+
+void Stars::receive()
+{
+    // A rejected log-in disconnects inside the loop; lines still buffered then belong to nobody.
+    while (socket_->state() == QAbstractSocket::ConnectedState && socket_->canReadLine()) {
+        const QString line = QString::fromUtf8(socket_->readLine());
+        emit vlog(tr("msg from stars[%1]").arg(line.simplified()), black);
+        switch (stat_.state()) {
+        case ConnectStat::Disconnected:
+            sendKey(line);
+            stat_.setState(ConnectStat::Connecting);
+            break;
+        case ConnectStat::Connecting:
+            if (isAccepted(line)) {
+                stat_.setState(ConnectStat::Connected);
+                emit starsIsReady();
+                emit log(tr("Connected To Stars"), black);
+            } else {
+                socket_->disconnectFromHost();
+            }
+            break;
+        case ConnectStat::Connected:
+            handleMsg(line);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Stars::newHost()
+{
+    QString host;
+    QString port;
+    readHistory(host, port);
+    if (hostLE->text() != host)
+        appendHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
+}
+
+void Stars::newPort()
+{
+    QString host;
+    QString port;
+    readHistory(host, port);
+    if (portLE->text() != port)
+        appendHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
+}
+
+void Stars::connectToStars()
+{
+    if (stat_.state() == ConnectStat::Connected) {
+        closeConnection();
+        return;
+    }
+    // The socket would refuse a second attempt anyway; asking it would only warn.
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        return;
+    socket_->connectToHost(hostLE->text(), portFromText(portLE->text()));
+}
+
+void Stars::setBusy(bool f)
+{
+    if (f != busy_)
+        sendEvent(QString(), QStringLiteral("ChangedIsBusy %1").arg(f ? 1 : 0));
+    busy_ = f;
+}
+
+void Stars::sendOk(const AMsg &aMsg)
+{
+    sendAns(aMsg, QStringLiteral("Ok:"));
+}
+
+void Stars::sendAns(const AMsg &aMsg, const QString &ans)
+{
+    const QString text = u'@' + aMsg.command + u' ' + ans;
+    emit sendingAnsToStars(sendLine(aMsg.toNode, aMsg.toChild, aMsg.from, text));
+}
+
+void Stars::sendEvent(const QString &fromCh, const QString &event)
+{
+    emit sendingEventToStars(
+        sendLine(nameOnStarsLE->text(), fromCh, QStringLiteral("System"), u'_' + event));
+}
+
+void Stars::sendCmd(const QString &fromCh, const QString &to, const QString &cmd)
+{
+    sendCmdV(fromCh, to, cmd, QString());
+}
+
+void Stars::sendCmdV(const QString &fromCh, const QString &to, const QString &cmd,
+                     const QString &val)
+{
+    const QString text = val.isEmpty() ? cmd : cmd + u' ' + val;
+    emit sendingAskToStars(sendLine(nameOnStarsLE->text(), fromCh, to, text));
+}
+
+QString Stars::sendLine(const QString &nodeName, const QString &fromCh, const QString &to,
+                        const QString &text)
+{
+    const QString line = composeLine(senderName(nodeName, fromCh), to, text);
+    if (stat_.state() != ConnectStat::Connected)
+        return QStringLiteral("Stars is not ready (") + line + u')';
+    socket_->write(encodeLine(line));
+    if (logSendingMsg)
+        emit log(tr("---- Snd %1").arg(line), sendColor);
+    return line;
+}
+
+void Stars::handleMsg(const QString &line)
+{
+    AMsg msg;
+    msg.parse(line);
+    const int id = commands_.idOf(msg.command);
+    if (!msg.valid)
+        return;
+    switch (id) {
+    case 0:
+        sendAns(msg,
+                QStringLiteral("Hello! I am %1. Nice to meet you!").arg(nameOnStarsLE->text()));
+        break;
+    case 1:
+        answerHelp(msg);
+        break;
+    case 2:
+        sendAns(msg, busy_ ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+    default:
+        switch (msg.kind) {
+        case AMsg::Ask:
+            emit anyAsk(msg);
+            break;
+        case AMsg::Event:
+            emit anyEvent(msg);
+            break;
+        case AMsg::Ans:
+            emit anyAns(msg);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+}
+
+void Stars::answerHelp(const AMsg &aMsg)
+{
+    if (aMsg.params.isEmpty()) {
+        sendAns(aMsg, QStringLiteral("Commands : ") + commands_.commandList());
+    } else if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound) {
+        sendAns(aMsg, QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam));
+    } else {
+        sendAns(aMsg, QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam));
+    }
+}
+
+void Stars::sendKey(const QString &challenge)
+{
+    readKeyFile();
+    if (keys.isEmpty()) {
+        emit log(tr("I have no key to exchange with Stars."), black);
+        return;
+    }
+    bool ok = false;
+    int n = challenge.trimmed().toInt(&ok, 10);
+    if (!ok)
+        n = 0;
+    // A negative challenge takes the non-negative remainder, so the index stays in the list.
+    const qsizetype count = keys.size();
+    const qsizetype index = ((n % count) + count) % count;
+    const QString node = nameOnStarsLE->text();
+    socket_->write((node + u' ' + keys.at(index) + u'\n').toLatin1());
+    emit log(tr("sending key [%1][%2]").arg(node, keyMask), black);
+}
+
+void Stars::readKeyFile()
+{
+    keys.clear();
+    const QString path = QFileInfo(keyFileLE->text()).absoluteFilePath();
+    emit log(tr("opening key file [%1]").arg(path), black);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        emit log(tr("Can't open key file [%1]").arg(path), black);
+        return;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd())
+        keys.append(in.readLine().simplified());
+}
+
+bool Stars::isAccepted(const QString &line) const
+{
+    return line.startsWith(QStringLiteral("System>%1 Ok:").arg(nameOnStarsLE->text()));
+}
+
+void Stars::readHistory(QString &host, QString &port) const
+{
+    QFile file(historyFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    host.clear();
+    port.clear();
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList words = in.readLine().simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.size() < 2)
+            continue;
+        const QString key = words.at(0).toUpper();
+        if (key == QLatin1String("A:"))
+            host = words.at(1);
+        else if (key == QLatin1String("P:"))
+            port = words.at(1);
+    }
+}
+
+void Stars::appendHistory(const QString &text) const
+{
+    QFile file(historyFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << text;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ui_stars.h"
+
+#include "stars/amsg.h"
+#include "stars/commandregistry.h"
+#include "stars/connectstat.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QStringList>
+
+class QTcpSocket;
+
+// The client panel of the STARS message server: the settings strip, the TCP connection with its
+// key log-in, the commands the program answers by itself and the outgoing message lines.
+class Stars : public QFrame, public Ui_Stars
+{
+    Q_OBJECT
+
+public:
+    explicit Stars(QWidget *parent = nullptr);
+    ~Stars() override;
+
+    // The port a field text stands for: a signed 32-bit decimal number (0 when it is not one),
+    // taken modulo 65536.
+    [[nodiscard]] static quint16 portFromText(const QString &text);
+
+    // Composes a message line and writes it when logged in; returns the line, or the
+    // "Stars is not ready (...)" text when nothing was written.
+    QString sendLine(const QString &nodeName, const QString &fromCh, const QString &to,
+                     const QString &text);
+
+signals:
+    void starsIsReady();
+    void starsIsNotReady();
+    void anyAns(const AMsg &amsg);
+    void anyEvent(const AMsg &amsg);
+    void anyAsk(const AMsg &amsg);
+    void anyMsg(const AMsg &amsg);
+    void notice(const QString &msg, int timeout, bool warn);
+    void notice(const QString &msg, int timeout);
+    void notice(const QString &msg);
+    void log(const QString &msg, const QColor &c);
+    void log(const QString &msg);
+    void vlog(const QString &msg, const QColor &c);
+    void vlog(const QString &msg);
+    void sendingAnsToStars(const QString &ans);
+    void sendingEventToStars(const QString &msg);
+    void sendingAskToStars(const QString &msg);
+
+private slots:
+    void connectedToStars();
+    void disconnectedFromStars();
+    void closeConnection();
+    void receive();
+    void newHost();
+    void newPort();
+
+public slots:
+    void connectToStars();
+    void setBusy(bool f);
+    bool busy() const { return busy_; }
+    void setLogSendingMsg(bool f) { logSendingMsg = f; }
+    void sendOk(const AMsg &aMsg);
+    void sendAns(const AMsg &aMsg, const QString &ans);
+    void sendEvent(const QString &fromCh, const QString &event);
+    void sendCmd(const QString &fromCh, const QString &to, const QString &cmd);
+    void sendCmdV(const QString &fromCh, const QString &to, const QString &cmd, const QString &val);
+    bool isConnected() const { return stat_.state() == ConnectStat::Connected; }
+
+private:
+    void handleMsg(const QString &line);
+    void answerHelp(const AMsg &aMsg);
+    void sendKey(const QString &challenge);
+    void readKeyFile();
+    [[nodiscard]] bool isAccepted(const QString &line) const;
+    void readHistory(QString &host, QString &port) const;
+    void appendHistory(const QString &text) const;
+
+    const QColor sendColor {0, 200, 120};
+    QStringList keys;
+    ConnectStat stat_;
+    QTcpSocket *socket_ = nullptr;
+    bool busy_ = false;
+    CommandRegistry commands_;
+    bool logSendingMsg = false;
+};

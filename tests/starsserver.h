@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small STARS-like message server for tests, listening on 127.0.0.1 only.
+//
+// Log-in, as the real server does it: on every new connection it sends a challenge line
+// (default "7"); the client answers "NODE KEY"; the server picks the expected key from the key
+// file (every line a key, empty lines included, index = challenge modulo the number of keys,
+// never negative) and answers "System>NODE Ok:" when the key matches, or "System>NODE Er: Bad key"
+// and closes the connection when it does not.
+//
+// After the log-in, a line "A>B text" from a client is relayed unchanged to the logged-in client
+// whose node name is B's node part; lines for "System" or for unknown nodes are only recorded
+// (unless setBounceUnknown(true): then "System>A @text Er: B is down." comes back).
+//
+// Everything the clients send is recorded: receivedBytes() byte for byte, receivedLines() split
+// at LF (without the LF). sendLine()/sendRaw() push text to every connected client; the
+// Misbehaviour switch makes the server skip or break the log-in.
+//
+// Typical use:
+//   StarsServer server;
+//   QVERIFY(server.listen());
+//   server.setKeyFile(dir.filePath("node.key"));          // a file the test wrote
+//   stars.portLE->setText(QString::number(server.port()));
+//   stars.connectToStars();
+//   QVERIFY(QTest::qWaitFor([&] { return server.loggedInNodes().contains("Vexlor"); }));
+class StarsServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Misbehaviour {
+        None, // challenge, key check, acceptance or rejection
+        NoChallenge, // send no challenge; key lines that arrive anyway are still checked
+        Silent, // never send anything by itself (no challenge, no answer): the test scripts it
+        NoAnswer, // send the challenge, record the key line, never answer it
+        AcceptAnyKey, // accept whatever key line arrives
+        RejectAll, // reject every key line
+        CloseAfterChallenge, // send the challenge, then close the connection at once
+        CloseOnKey, // close the connection when the key line arrives
+    };
+
+    explicit StarsServer(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 with a free port.
+    bool listen();
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+
+    void setKeyFile(const QString &path) { keyFile_ = path; }
+    // The challenge line sent on connection, without its LF.
+    void setChallenge(const QByteArray &challenge) { challenge_ = challenge; }
+    void setMisbehaviour(Misbehaviour m) { misbehaviour_ = m; }
+    void setBounceUnknown(bool on) { bounceUnknown_ = on; }
+
+    // Sends the text followed by LF, or the bytes exactly as given, to every connected client.
+    void sendLine(const QByteArray &line);
+    void sendRaw(const QByteArray &bytes);
+    // Sends to the logged-in client with this node name only.
+    void sendLineTo(const QString &node, const QByteArray &line);
+    // Closes every client connection from the server side.
+    void closeClients();
+
+    [[nodiscard]] int clientCount() const { return int(clients_.size()); }
+    [[nodiscard]] QStringList loggedInNodes() const;
+    [[nodiscard]] QByteArray receivedBytes() const { return receivedBytes_; }
+    [[nodiscard]] QList<QByteArray> receivedLines() const { return receivedLines_; }
+    // The lines received after the log-in (the key lines left out).
+    [[nodiscard]] QList<QByteArray> messageLines() const { return messageLines_; }
+    void clearReceived();
+
+signals:
+    void clientConnected();
+    void clientDisconnected();
+    void loggedIn(const QString &node);
+    void rejected(const QByteArray &keyLine);
+    void lineReceived(const QByteArray &line);
+
+private:
+    struct Client
+    {
+        QTcpSocket *socket = nullptr;
+        bool loggedIn = false;
+        QString node;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void onKeyLine(Client &client, const QByteArray &line);
+    void onMessageLine(const Client &client, const QByteArray &line);
+    [[nodiscard]] bool keyMatches(const QByteArray &key) const;
+    [[nodiscard]] Client *clientOf(QTcpSocket *socket);
+
+    QTcpServer server_;
+    QList<Client> clients_;
+    QString keyFile_;
+    QByteArray challenge_ = "7";
+    Misbehaviour misbehaviour_ = Misbehaviour::None;
+    bool bounceUnknown_ = false;
+    QByteArray receivedBytes_;
+    QList<QByteArray> receivedLines_;
+    QList<QByteArray> messageLines_;
+};

@@ -1,0 +1,885 @@
+#include "stars/stars.h"
+#include "tests/starsserver.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString node = QStringLiteral("Vexlor");
+
+// Lines for the node that every fixture logs in as; the server picks one by its challenge.
+const QByteArray threeKeys = "k0\nk1\nk2\n";
+
+// Resident memory of this process in KiB, from /proc (0 where that is not available).
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray &l : status.readAll().split('\n')) {
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+class tst_Stars : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void logInThroughTheThreeStates();
+    void buttonInConnectingChangesNothing();
+    void challengePicksKey_data();
+    void challengePicksKey();
+    void keyFileReadAtEveryLogIn();
+    void wrongKeyRejected();
+    void secondLine_data();
+    void secondLine();
+    void keyFileProblems_data();
+    void keyFileProblems();
+    void outgoingShapesOnTheWire();
+    void nothingWrittenUnlessLoggedIn();
+    void answers_data();
+    void answers();
+    void busyFlag();
+    void messageTravelsQueued();
+    void linesAcrossSegments();
+    void loginAndMessageInOneSegment();
+    void crLfEndings();
+    void characterEncodings_data();
+    void characterEncodings();
+    void serverCloses_data();
+    void serverCloses();
+    void connectionRefused();
+    void portText_data();
+    void portText();
+    void portTakenModulo65536();
+    void silentServer();
+    void garbageLeavesClientResponsive();
+    void veryLongLineWithoutLineFeed();
+    void keyNeverShown();
+    void destroyingPanelClosesConnection();
+    void lowDelayOption();
+
+private:
+    void writeKeys(const QByteArray &content);
+    void makePanel();
+    bool waitForState(int state);
+    bool logIn();
+    // Sends a probe that is always answered and waits for its answer, so that everything the
+    // client had to say about earlier lines is on the server by then.
+    bool sync();
+    [[nodiscard]] QTcpSocket *socket() const { return stars_->findChild<QTcpSocket *>(); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString oldCwd_;
+    std::unique_ptr<StarsServer> server_;
+    std::unique_ptr<Stars> stars_;
+    QStringList logs_;
+    QStringList vlogs_;
+};
+
+void tst_Stars::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    oldCwd_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    server_ = std::make_unique<StarsServer>();
+    QVERIFY(server_->listen());
+    server_->setKeyFile(dir_->filePath("Vexlor.key"));
+    writeKeys(threeKeys);
+    makePanel();
+}
+
+void tst_Stars::cleanup()
+{
+    stars_.reset();
+    server_.reset();
+    QDir::setCurrent(oldCwd_);
+    dir_.reset();
+    logs_.clear();
+    vlogs_.clear();
+}
+
+void tst_Stars::writeKeys(const QByteArray &content)
+{
+    QFile f(dir_->filePath("Vexlor.key"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+void tst_Stars::makePanel()
+{
+    stars_ = std::make_unique<Stars>();
+    stars_->nameOnStarsLE->setText(node);
+    stars_->keyFileLE->setText("Vexlor.key");
+    stars_->hostLE->setText("127.0.0.1");
+    stars_->portLE->setText(QString::number(server_->port()));
+    connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log), this,
+            [this](const QString &msg, const QColor &) { logs_.append(msg); });
+    connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::vlog), this,
+            [this](const QString &msg, const QColor &) { vlogs_.append(msg); });
+}
+
+bool tst_Stars::waitForState(int state)
+{
+    const QString text = state == ConnectStat::Connected ? "Connected"
+        : state == ConnectStat::Connecting               ? "Connecting"
+                                                         : "Disconnected";
+    return QTest::qWaitFor([&] { return stars_->statusL->text() == text; });
+}
+
+bool tst_Stars::logIn()
+{
+    stars_->connectToStars();
+    return QTest::qWaitFor([&] { return stars_->isConnected(); });
+}
+
+bool tst_Stars::sync()
+{
+    const qsizetype before = server_->receivedLines().size();
+    server_->sendLine("Sync>Vexlor IsBusy");
+    return QTest::qWaitFor([&] {
+        const auto lines = server_->receivedLines();
+        return lines.size() > before && lines.last().startsWith("Vexlor>Sync @IsBusy ");
+    });
+}
+
+void tst_Stars::logInThroughTheThreeStates()
+{
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+
+    // The server delays its acceptance so that the middle state can be seen.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    QCOMPARE(stars_->connectB->text(), QString("Connecting"));
+    QCOMPARE(stars_->statusL->styleSheet(), QString("background-color: rgb(255, 243, 162);"));
+    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
+    QVERIFY(!stars_->isConnected());
+
+    server_->sendLine("System>Vexlor Ok:");
+    QVERIFY(ready.wait());
+    QCOMPARE(stars_->statusL->text(), QString("Connected"));
+    QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
+    QCOMPARE(stars_->connectB->styleSheet(), QString("background-color: rgb(255, 255, 128);"));
+    QVERIFY(stars_->isConnected());
+    QVERIFY(logs_.contains("Connected To Stars"));
+    QVERIFY(vlogs_.contains("msg from stars[7]"));
+    QVERIFY(vlogs_.contains("msg from stars[System>Vexlor Ok:]"));
+
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QTRY_COMPARE(notReady.size(), 1);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QVERIFY(!stars_->isConnected());
+    QTRY_COMPARE(server_->clientCount(), 0);
+
+    // A normal server checks the key; the button logs in again.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    QSignalSpy loggedIn(server_.get(), &StarsServer::loggedIn);
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(loggedIn.wait());
+    QCOMPARE(loggedIn.at(0).at(0).toString(), node);
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QCOMPARE(ready.size(), 2);
+}
+
+void tst_Stars::buttonInConnectingChangesNothing()
+{
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    stars_->connectToStars();
+    // Still the one connection, still waiting: the acceptance then completes the log-in.
+    server_->sendLine("System>Vexlor Ok:");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QCOMPARE(server_->clientCount(), 1);
+    QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+}
+
+void tst_Stars::challengePicksKey_data()
+{
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::addColumn<QByteArray>("keyFile");
+    QTest::addColumn<QByteArray>("keyLine");
+
+    QTest::newRow("7 with three keys") << QByteArray("7") << threeKeys << QByteArray("Vexlor k1");
+    QTest::newRow("not a number") << QByteArray("abc") << threeKeys << QByteArray("Vexlor k0");
+    QTest::newRow("blanks around the number")
+        << QByteArray("  8 ") << threeKeys << QByteArray("Vexlor k2");
+    QTest::newRow("outside 32 bits")
+        << QByteArray("2147483648") << threeKeys << QByteArray("Vexlor k0");
+    QTest::newRow("empty key line is a key")
+        << QByteArray("4") << QByteArray("k0\n\nk2\n") << QByteArray("Vexlor ");
+    QTest::newRow("negative takes the non-negative remainder")
+        << QByteArray("-5") << threeKeys << QByteArray("Vexlor k1");
+    QTest::newRow("negative multiple") << QByteArray("-3") << threeKeys << QByteArray("Vexlor k0");
+    QTest::newRow("most negative 32-bit")
+        << QByteArray("-2147483648") << threeKeys << QByteArray("Vexlor k1");
+    QTest::newRow("CR LF key file")
+        << QByteArray("1") << QByteArray("k0\r\nk1\r\nk2\r\n") << QByteArray("Vexlor k1");
+    QTest::newRow("last key without line end")
+        << QByteArray("2") << QByteArray("k0\nk1\nk2") << QByteArray("Vexlor k2");
+}
+
+void tst_Stars::challengePicksKey()
+{
+    QFETCH(QByteArray, challenge);
+    QFETCH(QByteArray, keyFile);
+    QFETCH(QByteArray, keyLine);
+
+    writeKeys(keyFile);
+    server_->setChallenge(challenge);
+    QVERIFY(logIn());
+    QCOMPARE(server_->receivedBytes(), keyLine + '\n');
+    QVERIFY(logs_.contains("sending key [Vexlor][********]"));
+}
+
+void tst_Stars::keyFileReadAtEveryLogIn()
+{
+    QVERIFY(logIn());
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    writeKeys("n0\nn1\nn2\n");
+    QVERIFY(logIn());
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor n1"}));
+}
+
+void tst_Stars::wrongKeyRejected()
+{
+    // The server checks against its own copy of the key file, which differs from the client's.
+    QFile serverKeys(dir_->filePath("server.key"));
+    QVERIFY(serverKeys.open(QIODevice::WriteOnly));
+    serverKeys.write("s0\ns1\ns2\n");
+    serverKeys.close();
+    server_->setKeyFile(serverKeys.fileName());
+    QSignalSpy rejected(server_.get(), &StarsServer::rejected);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(rejected.wait());
+    QCOMPARE(rejected.at(0).at(0).toByteArray(), QByteArray("Vexlor k1"));
+    QTRY_COMPARE(notReady.size(), 1);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QVERIFY(!logs_.contains("Connected To Stars"));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+}
+
+void tst_Stars::secondLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("exact") << QByteArray("System>Vexlor Ok:") << true;
+    QTest::newRow("with more text") << QByteArray("System>Vexlor Ok: welcome") << true;
+    QTest::newRow("CR LF") << QByteArray("System>Vexlor Ok:\r") << true;
+    QTest::newRow("upper-case OK") << QByteArray("System>Vexlor OK:") << false;
+    QTest::newRow("other node case") << QByteArray("System>vexlor Ok:") << false;
+    QTest::newRow("leading blank") << QByteArray(" System>Vexlor Ok:") << false;
+    QTest::newRow("error answer") << QByteArray("System>Vexlor Er: Bad key") << false;
+    QTest::newRow("well-formed message") << QByteArray("Term1>Vexlor Hello") << false;
+}
+
+void tst_Stars::secondLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, accepted);
+
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    server_->sendLine(line);
+    if (accepted) {
+        QVERIFY(waitForState(ConnectStat::Connected));
+    } else {
+        QVERIFY(notReady.wait());
+        QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+        QTRY_COMPARE(server_->clientCount(), 0);
+        // A message received during the log-in is not answered.
+        QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+        QVERIFY(!logs_.contains("Connected To Stars"));
+    }
+}
+
+void tst_Stars::keyFileProblems_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QStringList>("expectedLogs");
+
+    QTest::newRow("missing") << false
+                             << QStringList {"opening key file [%1]", "Can't open key file [%1]",
+                                             "I have no key to exchange with Stars."};
+    QTest::newRow("empty") << true
+                           << QStringList {"opening key file [%1]",
+                                           "I have no key to exchange with Stars."};
+}
+
+void tst_Stars::keyFileProblems()
+{
+    QFETCH(bool, exists);
+    QFETCH(QStringList, expectedLogs);
+
+    if (exists)
+        writeKeys(QByteArray());
+    else
+        QVERIFY(QFile::remove(dir_->filePath("Vexlor.key")));
+    const QString path = QFileInfo(dir_->filePath("Vexlor.key")).absoluteFilePath();
+    for (QString &l : expectedLogs)
+        l.replace("%1", path);
+
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    QCOMPARE(logs_, expectedLogs);
+    QVERIFY(server_->receivedBytes().isEmpty());
+
+    // The connection ends when the server gives up.
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    server_->closeClients();
+    QVERIFY(notReady.wait());
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+}
+
+void tst_Stars::outgoingShapesOnTheWire()
+{
+    QVERIFY(logIn());
+    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
+    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
+    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+
+    stars_->sendCmd("", "Motor1", "GetValue");
+    stars_->sendCmdV("", "Motor1", "GetValue", "3");
+    stars_->sendCmdV("x", "Motor1", "GetValue", "");
+    stars_->sendCmd("", "Motor1", "Set %1 100%2");
+    stars_->sendEvent("", "Moved 1");
+    stars_->sendEvent("ch", "Moved 2");
+    AMsg request;
+    QVERIFY(request.parse("Term1.ch2>Vexlor.sub Hello"));
+    stars_->sendAns(request, "fine");
+    stars_->sendOk(request);
+
+    const QByteArray wire = "Vexlor>Motor1 GetValue\n"
+                            "Vexlor>Motor1 GetValue 3\n"
+                            "Vexlor.x>Motor1 GetValue\n"
+                            "Vexlor>Motor1 Set %1 100%2\n"
+                            "Vexlor>System _Moved 1\n"
+                            "Vexlor.ch>System _Moved 2\n"
+                            "Vexlor.sub>Term1.ch2 @Hello fine\n"
+                            "Vexlor.sub>Term1.ch2 @Hello Ok:\n";
+    QTRY_COMPARE(server_->receivedBytes(), "Vexlor k1\n" + wire);
+
+    QCOMPARE(asks.size(), 4);
+    QCOMPARE(asks.at(1).at(0).toString(), QString("Vexlor>Motor1 GetValue 3"));
+    QCOMPARE(events.at(0).at(0).toString(), QString("Vexlor>System _Moved 1"));
+    QCOMPARE(answers.at(1).at(0).toString(), QString("Vexlor.sub>Term1.ch2 @Hello Ok:"));
+    // Nothing calls setLogSendingMsg, so written lines are not logged...
+    QVERIFY(!logs_.join('\n').contains("---- Snd"));
+    // ...unless it is switched on.
+    stars_->setLogSendingMsg(true);
+    stars_->sendCmd("", "Motor1", "Stop");
+    QCOMPARE(logs_.last(), QString("---- Snd Vexlor>Motor1 Stop"));
+}
+
+void tst_Stars::nothingWrittenUnlessLoggedIn()
+{
+    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
+    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
+    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+    AMsg request;
+    QVERIFY(request.parse("Term1>Vexlor Hello"));
+
+    const auto sendAll = [&] {
+        stars_->sendCmd("", "Motor1", "GetValue");
+        stars_->sendEvent("", "Moved 1");
+        stars_->sendOk(request);
+    };
+    // Not connected at all.
+    sendAll();
+    QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 GetValue)"));
+    QCOMPARE(events.last().at(0).toString(),
+             QString("Stars is not ready (Vexlor>System _Moved 1)"));
+    QCOMPARE(answers.last().at(0).toString(),
+             QString("Stars is not ready (Vexlor>Term1 @Hello Ok:)"));
+
+    // Connected, challenge answered, acceptance pending.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    sendAll();
+    QCOMPARE(asks.size(), 2);
+    QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 GetValue)"));
+    // The acceptance makes the next line go out; the ones before never do.
+    server_->sendLine("System>Vexlor Ok:");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    stars_->sendCmd("", "Motor1", "Stop");
+    QTRY_COMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
+}
+
+void tst_Stars::answers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("signal");
+
+    const QByteArray hello = " @Hello Hello! I am Vexlor. Nice to meet you!";
+    QTest::newRow("greeting") << QByteArray("Term1>Vexlor Hello") << "Vexlor>Term1" + hello << "";
+    QTest::newRow("greeting to a channel, parameters ignored")
+        << QByteArray("Term1.ch2>Vexlor.sub Hello x y") << "Vexlor.sub>Term1.ch2" + hello << "";
+    QTest::newRow("greeting to another receiver")
+        << QByteArray("Term1>Other Hello") << "Other>Term1" + hello << "";
+    QTest::newRow("help listing") << QByteArray("Term1>Vexlor Help")
+                                  << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy")
+                                  << "";
+    QTest::newRow("help on a command")
+        << QByteArray("Term1>Vexlor Help IsBusy")
+        << QByteArray("Vexlor>Term1 @Help : Answer if Marlox is busy") << "";
+    QTest::newRow("help: only the first name counts")
+        << QByteArray("Term1>Vexlor Help IsBusy Hello")
+        << QByteArray("Vexlor>Term1 @Help : Answer if Marlox is busy") << "";
+    QTest::newRow("help on an unknown command")
+        << QByteArray("Term1>Vexlor Help Foo")
+        << QByteArray("Vexlor>Term1 @Help Er: Command [Foo] not found.") << "";
+    QTest::newRow("help on a name with per cent")
+        << QByteArray("Term1>Vexlor Help %1")
+        << QByteArray("Vexlor>Term1 @Help Er: Command [%1] not found.") << "";
+    QTest::newRow("busy query") << QByteArray("Term1>Vexlor IsBusy")
+                                << QByteArray("Vexlor>Term1 @IsBusy 0") << "";
+    QTest::newRow("reply of a registered name")
+        << QByteArray("Term1>Vexlor @Hello fine") << "Vexlor>Term1" + hello << "";
+    QTest::newRow("event of a registered name")
+        << QByteArray("Term1>Vexlor _Help")
+        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy") << "";
+    QTest::newRow("lower case is not registered")
+        << QByteArray("Term1>Vexlor hello") << QByteArray() << "anyAsk";
+    QTest::newRow("unregistered event")
+        << QByteArray("Term1>Vexlor _Moved 3") << QByteArray() << "anyEvent";
+    QTest::newRow("unregistered reply")
+        << QByteArray("Term1>Vexlor @GetValue 5") << QByteArray() << "anyAns";
+    QTest::newRow("unregistered request")
+        << QByteArray("Term1>Vexlor GetValue") << QByteArray() << "anyAsk";
+    QTest::newRow("invalid: no receiver") << QByteArray("Term1 Hello") << QByteArray() << "";
+    QTest::newRow("invalid: header only") << QByteArray("Term1>Vexlor") << QByteArray() << "";
+    QTest::newRow("empty line") << QByteArray("") << QByteArray() << "";
+}
+
+void tst_Stars::answers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, signal);
+
+    QVERIFY(logIn());
+    QSignalSpy asks(stars_.get(), &Stars::anyAsk);
+    QSignalSpy events(stars_.get(), &Stars::anyEvent);
+    QSignalSpy answers(stars_.get(), &Stars::anyAns);
+    QSignalSpy msgs(stars_.get(), &Stars::anyMsg);
+    server_->clearReceived();
+
+    server_->sendLine(line);
+    QVERIFY(sync());
+    QList<QByteArray> expected;
+    if (!reply.isEmpty())
+        expected.append(reply);
+    expected.append("Vexlor>Sync @IsBusy 0");
+    QCOMPARE(server_->receivedLines(), expected);
+
+    QCOMPARE(asks.size(), signal == "anyAsk" ? 1 : 0);
+    QCOMPARE(events.size(), signal == "anyEvent" ? 1 : 0);
+    QCOMPARE(answers.size(), signal == "anyAns" ? 1 : 0);
+    QCOMPARE(msgs.size(), 0);
+    const QSignalSpy *emitted = signal == "anyAsk" ? &asks
+        : signal == "anyEvent"                     ? &events
+        : signal == "anyAns"                       ? &answers
+                                                   : nullptr;
+    if (emitted) {
+        const AMsg m = emitted->at(0).at(0).value<AMsg>();
+        QVERIFY(m.valid);
+        QCOMPARE(m.line, QString::fromUtf8(line));
+        QCOMPARE(m.fromNode, QString("Term1"));
+    }
+}
+
+void tst_Stars::busyFlag()
+{
+    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
+    QVERIFY(!stars_->busy());
+
+    // Not logged in: the event is not written but the flag is stored.
+    stars_->setBusy(true);
+    QVERIFY(stars_->busy());
+    QCOMPARE(events.last().at(0).toString(),
+             QString("Stars is not ready (Vexlor>System _ChangedIsBusy 1)"));
+    stars_->setBusy(false);
+
+    QVERIFY(logIn());
+    server_->clearReceived();
+    stars_->setBusy(true);
+    stars_->setBusy(true);
+    server_->sendLine("Term1>Vexlor IsBusy");
+    QTRY_COMPARE(server_->receivedLines().size(), 2);
+    stars_->setBusy(false);
+    QVERIFY(sync());
+    QCOMPARE(server_->receivedLines(),
+             (QList<QByteArray> {"Vexlor>System _ChangedIsBusy 1", "Vexlor>Term1 @IsBusy 1",
+                                 "Vexlor>System _ChangedIsBusy 0", "Vexlor>Sync @IsBusy 0"}));
+}
+
+void tst_Stars::messageTravelsQueued()
+{
+    QVERIFY(logIn());
+    AMsg got;
+    connect(
+        stars_.get(), &Stars::anyEvent, this, [&](const AMsg &m) { got = m; },
+        Qt::QueuedConnection);
+    server_->sendLine("Term1.a>Vexlor _Moved \"3 mm\" fast");
+    QTRY_VERIFY(got.valid);
+    QCOMPARE(got.fromFull, QString("Term1.a"));
+    QCOMPARE(got.command, QString("Moved"));
+    QCOMPARE(got.params, (QStringList {"3 mm", "fast"}));
+    QCOMPARE(got.kind, int(AMsg::Event));
+}
+
+void tst_Stars::linesAcrossSegments()
+{
+    QVERIFY(logIn());
+    server_->clearReceived();
+
+    // Two lines in one segment.
+    server_->sendRaw("Term1>Vexlor Hello\nTerm2>Vexlor IsBusy\n");
+    QTRY_COMPARE(server_->receivedLines().size(), 2);
+    QCOMPARE(server_->receivedLines().at(1), QByteArray("Vexlor>Term2 @IsBusy 0"));
+
+    // One line in three segments: nothing is handled before its LF.
+    server_->clearReceived();
+    server_->sendRaw("Term3>Vex");
+    QTRY_VERIFY(socket()->bytesAvailable() == 9);
+    server_->sendRaw("lor IsBu");
+    QTRY_VERIFY(socket()->bytesAvailable() == 17);
+    QVERIFY(server_->receivedLines().isEmpty());
+    server_->sendRaw("sy\n");
+    QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Term3 @IsBusy 0"});
+}
+
+void tst_Stars::loginAndMessageInOneSegment()
+{
+    // Challenge, acceptance and a request arrive in one read: each line is handled in the
+    // state the one before it left.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    server_->sendRaw("7\nSystem>Vexlor Ok:\nTerm1>Vexlor IsBusy\n");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QTRY_COMPARE(server_->receivedLines(),
+                 (QList<QByteArray> {"Vexlor k1", "Vexlor>Term1 @IsBusy 0"}));
+}
+
+void tst_Stars::crLfEndings()
+{
+    server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    server_->sendRaw("7\r\n");
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    server_->sendRaw("System>Vexlor Ok:\r\n");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    server_->sendRaw("Term1>Vexlor Help IsBusy\r\n");
+    QTRY_COMPARE(server_->receivedBytes(),
+                 QByteArray("Vexlor k1\nVexlor>Term1 @Help : Answer if Marlox is busy\n"));
+}
+
+void tst_Stars::characterEncodings_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("invalid UTF-8 in a parameter")
+        << QByteArray("Term1>Vexlor Help A\xff\xfe")
+        << QByteArray("Vexlor>Term1 @Help Er: Command [A\?\?] not found.");
+    QTest::newRow("invalid UTF-8 in the sender")
+        << QByteArray("T\xc3>Vexlor IsBusy") << QByteArray("Vexlor>T? @IsBusy 0");
+    QTest::newRow("Latin-1 character")
+        << QByteArray("Term1>Vexlor Help \xc3\xa9t\xc3\xa9")
+        << QByteArray("Vexlor>Term1 @Help Er: Command [\xe9t\xe9] not found.");
+    QTest::newRow("character outside Latin-1")
+        << QByteArray("Term1>Vexlor Help \xe6\x97\xa5")
+        << QByteArray("Vexlor>Term1 @Help Er: Command [?] not found.");
+}
+
+void tst_Stars::characterEncodings()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+
+    QVERIFY(logIn());
+    server_->clearReceived();
+    server_->sendLine(line);
+    QVERIFY(sync());
+    QCOMPARE(server_->receivedLines().value(0), reply);
+}
+
+void tst_Stars::serverCloses_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("before the challenge") << int(ConnectStat::Disconnected);
+    QTest::newRow("awaiting acceptance") << int(ConnectStat::Connecting);
+    QTest::newRow("logged in") << int(ConnectStat::Connected);
+}
+
+void tst_Stars::serverCloses()
+{
+    QFETCH(int, state);
+
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    if (state == ConnectStat::Disconnected)
+        server_->setMisbehaviour(StarsServer::Misbehaviour::NoChallenge);
+    else if (state == ConnectStat::Connecting)
+        server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    QVERIFY(waitForState(state));
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    server_->closeClients();
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(notReady.size(), 1);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QCOMPARE(stars_->sendLine(node, "", "Motor1", "Stop"),
+             QString("Stars is not ready (Vexlor>Motor1 Stop)"));
+
+    // A fresh log-in works after the drop.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    QVERIFY(logIn());
+}
+
+void tst_Stars::connectionRefused()
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        port = closed.serverPort();
+    }
+    stars_->portLE->setText(QString::number(port));
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy stateChanges(socket(), &QAbstractSocket::stateChanged);
+    QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
+    stars_->connectToStars();
+    QVERIFY(errors.wait());
+    QCOMPARE(errors.at(0).at(0).value<QAbstractSocket::SocketError>(),
+             QAbstractSocket::ConnectionRefusedError);
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(notReady.size(), 0);
+    QVERIFY(logs_.isEmpty());
+
+    // The button makes a new attempt.
+    stars_->portLE->setText(QString::number(server_->port()));
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Connected));
+}
+
+void tst_Stars::portText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("default") << "6057" << 6057;
+    QTest::newRow("not a number") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("above 65535") << "70000" << 4464;
+    QTest::newRow("negative") << "-1" << 65535;
+    QTest::newRow("outside 32 bits") << "4294967296" << 0;
+    QTest::newRow("largest 32-bit") << "2147483647" << 65535;
+    QTest::newRow("number and text") << "80x" << 0;
+}
+
+void tst_Stars::portText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    QCOMPARE(int(Stars::portFromText(text)), port);
+}
+
+void tst_Stars::portTakenModulo65536()
+{
+    // The field's number goes to the socket as a 16-bit port.
+    stars_->portLE->setText(QString::number(int(server_->port()) + 65536));
+    QVERIFY(logIn());
+
+    // "abc" aims at port 0, which nothing accepts: the panel stays disconnected and quiet.
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    logs_.clear();
+    stars_->portLE->setText("abc");
+    QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
+    stars_->connectToStars();
+    QVERIFY(errors.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket()->peerPort(), quint16(0));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QVERIFY(logs_.isEmpty());
+}
+
+void tst_Stars::silentServer()
+{
+    // The TCP connection is open but no challenge comes: still "Disconnected", and neither the
+    // button nor a send writes anything.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->setBusy(true);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(server_->clientCount(), 1);
+    // The event loop is alive: a late challenge still starts the log-in.
+    server_->sendLine("0");
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k0\n"));
+}
+
+void tst_Stars::garbageLeavesClientResponsive()
+{
+    QVERIFY(logIn());
+    server_->clearReceived();
+    QSignalSpy asks(stars_.get(), &Stars::anyAsk);
+    QSignalSpy events(stars_.get(), &Stars::anyEvent);
+    QSignalSpy answers(stars_.get(), &Stars::anyAns);
+    server_->sendRaw(QByteArray("\x01\x02\x03\n>\n>>>>\n\t\t\n\x00\x00>\x00\n", 20)
+                     + QByteArray(">A\n"));
+    QVERIFY(sync());
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Sync @IsBusy 0"});
+    // ">A" lacks a body; "\0\0>\0" is a header with a NUL receiver and no body: both dropped.
+    QCOMPARE(asks.size() + events.size() + answers.size(), 0);
+    QVERIFY(stars_->isConnected());
+}
+
+void tst_Stars::veryLongLineWithoutLineFeed()
+{
+    QVERIFY(logIn());
+    server_->clearReceived();
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+
+    const qsizetype size = 8 * 1024 * 1024;
+    const qint64 before = residentKiB();
+    server_->sendRaw("Term1>Vexlor Help " + QByteArray(size, 'x'));
+    // The client keeps reading and its event loop keeps running while the line is incomplete.
+    QVERIFY(QTest::qWaitFor([&] { return socket()->bytesAvailable() >= size; }, 20000));
+    const qint64 buffered = residentKiB();
+    QVERIFY(stars_->isConnected());
+    QVERIFY(server_->receivedLines().isEmpty());
+    QCOMPARE(notReady.size(), 0);
+
+    // The LF completes it: it is handled as one line, and the next line is answered.
+    server_->sendRaw("\nTerm1>Vexlor IsBusy\n");
+    QTRY_COMPARE_WITH_TIMEOUT(server_->receivedLines().size(), 2, 20000);
+    const qint64 after = residentKiB();
+    QVERIFY(server_->receivedLines().at(0).startsWith("Vexlor>Term1 @Help Er: Command [xxx"));
+    QCOMPARE(server_->receivedLines().at(0).size(), qsizetype(44) + size);
+    QCOMPARE(server_->receivedLines().at(1), QByteArray("Vexlor>Term1 @IsBusy 0"));
+    QVERIFY(stars_->isConnected());
+    qInfo("%lld MiB line without LF: resident memory %lld KiB before, %lld KiB while buffered "
+          "(+%lld KiB), %lld KiB after handling it",
+          qint64(size >> 20), before, buffered, buffered - before, after);
+}
+
+namespace {
+
+QStringList *capturedDebug = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (capturedDebug)
+        capturedDebug->append(msg);
+    if (previousHandler)
+        previousHandler(type, context, msg);
+}
+
+} // namespace
+
+void tst_Stars::keyNeverShown()
+{
+    const QByteArray secret = "S3cr3t-Key-4711";
+    writeKeys("other\n" + secret + "\nthird\n");
+    QStringList debug;
+    capturedDebug = &debug;
+    previousHandler = qInstallMessageHandler(captureMessage);
+
+    server_->setChallenge("1");
+    QVERIFY(logIn());
+    QCOMPARE(server_->receivedBytes(), "Vexlor " + secret + '\n');
+    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->setLogSendingMsg(true);
+    stars_->sendCmd("", "Motor1", "Go");
+    // A rejected log-in with the same key.
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    server_->setMisbehaviour(StarsServer::Misbehaviour::RejectAll);
+    QSignalSpy rejected(server_.get(), &StarsServer::rejected);
+    stars_->connectToStars();
+    QVERIFY(rejected.wait());
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    // The history file is written by the same panel.
+    stars_->hostLE->setText("127.0.0.1");
+    emit stars_->hostLE->editingFinished();
+    stars_->portLE->setText(QString::number(server_->port()));
+    emit stars_->portLE->editingFinished();
+
+    qInstallMessageHandler(previousHandler);
+    capturedDebug = nullptr;
+
+    QFile history("SSVHistory.dat");
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    const QByteArray historyText = history.readAll();
+    QVERIFY(historyText.startsWith("A: 127.0.0.1"));
+    QCOMPARE(logs_.count("sending key [Vexlor][********]"), 2);
+    for (const QString &l : logs_ + vlogs_ + debug)
+        QVERIFY2(!l.contains(QString::fromLatin1(secret)), qPrintable(l));
+    QVERIFY(!historyText.contains(secret));
+    QVERIFY(!logs_.isEmpty() && !vlogs_.isEmpty());
+}
+
+void tst_Stars::destroyingPanelClosesConnection()
+{
+    QVERIFY(logIn());
+    QSignalSpy gone(server_.get(), &StarsServer::clientDisconnected);
+    stars_.reset();
+    QVERIFY(gone.wait());
+    QCOMPARE(server_->clientCount(), 0);
+}
+
+void tst_Stars::lowDelayOption()
+{
+    QVERIFY(logIn());
+    QCOMPARE(socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+}
+
+QTEST_MAIN(tst_Stars)
+#include "tst_stars.moc"
