@@ -1,8 +1,22 @@
 #include "body.h"
 
 #include "app/configstore.h"
+#include "app/lineitems.h"
+#include "input/pad.h"
+#include "stars/stars.h"
 
 #include <QCloseEvent>
+#include <QVarLengthArray>
+
+namespace {
+
+void showWindow(TableWindow &window)
+{
+    window.show();
+    window.raise();
+}
+
+} // namespace
 
 Body::Body(QWidget *parent)
     : Body(ConfigStore::global(), parent)
@@ -12,9 +26,45 @@ Body::Body(QWidget *parent)
 Body::Body(const ConfigStore &store, QWidget *parent)
     : QFrame(parent)
 {
-    Q_UNUSED(store)
     setupUi(this);
+    logA_->LogFileFrame->hide();
+    logA_->Verbose->hide();
+    logA_->KeepAtEnd->show();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
+
+    connect(ShowActions, &QPushButton::clicked, this, [this] { showWindow(actions.window()); });
+    connect(ShowActionSets, &QPushButton::clicked, this,
+            [this] { showWindow(actionSets.window()); });
+    connect(ShowControllers, &QPushButton::clicked, this,
+            [this] { showWindow(controllers.window()); });
+    connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
+    connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
+
+    actions.load(store);
+    actionSets.load(store, actions);
+    buttons.load(store);
+    controllers.load(store);
+    assigns.load(store, actions);
+
+    stars = stars_;
+    stars->nameOnStarsLE->setText(
+        store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
+    stars->keyFileLE->setText(
+        store.value(QStringLiteral("Key_File_Name"), QStringLiteral("Vexlor.key")));
+    stars->hostLE->setText(
+        store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
+    stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
+    // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
+    connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
+
+    sdl3c.setCatalogues(controllers, buttons);
+    connect(&sdl3c, qOverload<const QString &, const QColor &>(&SDL3c::log), this, &Body::log);
+    connect(&sdl3c, &SDL3c::quitSignalReceived, this, &Body::finishing);
+    connect(&sdl3c, &SDL3c::padConnected, this, &Body::padConnected);
+    connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
+
+    stars->connectToStars();
+    sdl3c.start();
 }
 
 Body::~Body() = default;
@@ -23,4 +73,77 @@ void Body::closeEvent(QCloseEvent *event)
 {
     emit finishing();
     QFrame::closeEvent(event);
+}
+
+void Body::padConnected(QFrame *f)
+{
+    // A row past every row used so far, so a new panel never covers one that is still shown.
+    padsLayout_->addWidget(f, padsLayout_->rowCount(), 0);
+}
+
+void Body::padStatChanged(Pad *p)
+{
+    if (!p)
+        return;
+    const ButtonEntry *changed = p->lastChangedElem();
+    if (!changed)
+        return;
+    const QString &trigger = changed->id;
+    const QString &ctrl = p->ctrlId();
+    const double value = p->lastChangedValue();
+
+    // Every condition is tested before anything fires, so internal commands fired below cannot
+    // change which assignments were collected.
+    QVarLengthArray<const Assign *, 16> collected;
+    for (const Assign &assign : assigns.entries()) {
+        const Condition &first = assign.conditions.constFirst();
+        if (assign.controllerId != ctrl || first.buttonId != trigger)
+            continue;
+        if (!conditionHolds(first.type, value, first.threshold))
+            continue;
+        bool holds = true;
+        for (qsizetype i = 1; holds && i < assign.conditions.size(); ++i) {
+            const Condition &c = assign.conditions.at(i);
+            holds = p->meets(c.buttonId, c.type, c.threshold);
+        }
+        if (holds)
+            collected.append(&assign);
+    }
+
+    for (const Assign *assign : collected) {
+        for (const Action *action : assign->actions) {
+            // Read at the action's turn: an internal command earlier in this dispatch counts.
+            if (!action->inUse)
+                continue;
+            if (action->command.startsWith(QLatin1String("--"))) {
+                execInternalCmd(action->command, action->parameter);
+            } else {
+                stars->sendCmd(QString(), action->command, action->parameter);
+                emit log(tr("Stars: %1 %2").arg(action->command, action->parameter));
+            }
+        }
+    }
+}
+
+void Body::execInternalCmd(const QString &cmd, const QString &prm)
+{
+    const QString word = cmd.toUpper();
+    const bool activate = word == QLatin1String("--ACTIVE");
+    if (activate || word == QLatin1String("--DEACTIVE")) {
+        QString rest = prm;
+        while (!rest.isEmpty()) {
+            QString name;
+            rest = takeItem(rest, name);
+            actionSets.activate(name, activate);
+            emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
+        }
+    } else if (word == QLatin1String("--SELECT")) {
+        QString rest = prm;
+        QString name;
+        while (!rest.isEmpty()) {
+            rest = takeItem(rest, name);
+            actionSets.select(name);
+        }
+        emit log(tr("Select %1").arg(name));
+    }
 }

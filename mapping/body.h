@@ -1,13 +1,23 @@
 #pragma once
 
+#include "input/sdl3c.h"
+#include "mapping/actionsettable.h"
+#include "mapping/actiontable.h"
+#include "mapping/assigntable.h"
+#include "mapping/buttoncatalogue.h"
+#include "mapping/controllercatalogue.h"
 #include "ui_body.h"
 
 #include <QColor>
 #include <QFrame>
 
 class ConfigStore;
+class Pad;
+class Stars;
 
-// The main window: it owns and wires the program's parts.
+// The main window. It owns the controller pump, the five configuration tables with their windows
+// and, through its form, the client strip and the log panel; it turns controller changes into
+// actions.
 class Body : public QFrame, public Ui_Body
 {
     Q_OBJECT
@@ -22,6 +32,21 @@ signals:
     void finishing();
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
 
+private slots:
+    void padConnected(QFrame *f);
+    void padStatChanged(Pad *p);
+    void execInternalCmd(const QString &cmd, const QString &prm);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Declaration order is construction order; destruction runs the other way.
+    Stars *stars = nullptr;
+    SDL3c sdl3c;
+    ActionTable actions;
+    ActionSetTable actionSets;
+    ControllerCatalogue controllers;
+    ButtonCatalogue buttons;
+    AssignTable assigns;
 };

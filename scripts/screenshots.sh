@@ -3,10 +3,10 @@
 #   default.png  started with no option (Japanese catalogue: "ポート", "状態" in the client strip)
 #   english.png  started with -e
 #   vexlore.png  started as Vexlore (English by its name)
-# Usage: bash scripts/screenshots.sh [output directory, default docs/screenshots]
+# Usage: bash scripts/screenshots.sh [output directory, default /tmp/vexlor-screenshots]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-docs/screenshots}")
+out=$(realpath -m "${1:-/tmp/vexlor-screenshots}")
 bash scripts/setup.sh
 # Only this script needs them: xwd grabs the X screen, ImageMagick turns it into PNG.
 need=()
