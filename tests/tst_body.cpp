@@ -1,0 +1,560 @@
+// The whole program in one process: the example configuration, the real main window, SDL's
+// virtual controllers and a STARS-like server on the loopback address.
+#include "app/configstore.h"
+#include "mapping/body.h"
+#include "mapping/tablewindow.h"
+#include "stars/stars.h"
+#include "tests/starsserver.h"
+#include "tests/virtualgamepad.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SDL3/SDL.h>
+#include <memory>
+
+namespace {
+
+// SDL gamepad indices of the elements the example configuration names.
+constexpr int buttonA = 0; // B_A
+constexpr int buttonX = 2; // B_X
+constexpr int buttonY = 3; // B_Y
+constexpr int buttonBack = 4; // B_SEL
+constexpr int buttonStart = 6; // B_STA
+constexpr int leftShoulder = 9; // B_LS
+constexpr int dpadUp = 11; // B_U
+constexpr int rightTrigger = 5; // A_RT
+
+const QByteArray keys = "k0\nsecret-key-1\nk2\n";
+
+QByteArrayList lines(const QList<QByteArray> &received)
+{
+    return QByteArrayList(received.cbegin(), received.cend());
+}
+
+} // namespace
+
+class tst_Body : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsWithoutConfiguration();
+    void formAsTheUserSeesIt();
+    void tableButtonsShowWindows();
+    void closingClosesEverything();
+    void quitRequestFinishes();
+    void panelsInRowsOfTheirOwn();
+    void clientLinesReachTheLog();
+    void answersRequestsOnceLoggedIn();
+
+    void pressSendsReleaseDoesNot();
+    void activeSetDecides();
+    void heldButtonThenTrigger();
+    void triggerThenHeldButtonFiresNothing();
+    void switchingSetsChangesLaterPresses();
+    void axisAboveThresholdFiresAtEveryChange();
+    void internalCommandEarlierInDispatch();
+    void twoControllers();
+    void loggedOutCommandIsLoggedNotWritten();
+
+private:
+    // A main window built from the example configuration, pointed at the test server.
+    void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
+    void startWith(const QByteArray &config, bool waitForLogIn = true,
+                   const QString &keyFile = QString());
+    [[nodiscard]] QString logText() const { return body_->logA_->LogDisp->toPlainText(); }
+    [[nodiscard]] QStringList logMessages() const;
+    [[nodiscard]] QList<QFrame *> panels() const;
+    // The value a controller's panel shows for one of its buttons or axes (by SDL index).
+    [[nodiscard]] QString shown(int panel, bool axis, int index) const;
+    // Waits until the pump has taken a state of the controller (its panel shows it).
+    [[nodiscard]] bool waitShown(int panel, bool axis, int index, const QString &value) const;
+    // Presses and releases B_Y ("Shutter Out") and waits for its line: everything the pump took
+    // before has then been dispatched.
+    void sentinel(VirtualGamepad &pad);
+    [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn(const QString &name, int panelsBefore);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<StarsServer> server_;
+    std::unique_ptr<Body> body_;
+};
+
+void tst_Body::initTestCase()
+{
+    VirtualGamepad::setHeadlessHints();
+    QVERIFY(dir_.isValid());
+    QFile keyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(keys);
+}
+
+void tst_Body::init()
+{
+    server_ = std::make_unique<StarsServer>();
+    QVERIFY(server_->listen());
+    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+}
+
+void tst_Body::cleanup()
+{
+    body_.reset();
+    server_.reset();
+}
+
+void tst_Body::startExample(const QByteArray &extraLines, bool waitForLogIn)
+{
+    QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    startWith(example.readAll() + "\n" + extraLines, waitForLogIn);
+}
+
+void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QString &keyFile)
+{
+    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(config);
+    file.write(
+        "\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server_->port())
+        + "\nKey_File_Name \""
+        + (keyFile.isEmpty() ? dir_.filePath(QStringLiteral("Vexlor.key")) : keyFile).toUtf8()
+        + "\"\n");
+    file.close();
+
+    ConfigStore store;
+    QVERIFY(store.read(path));
+    body_ = std::make_unique<Body>(store);
+    body_->show();
+    if (waitForLogIn)
+        QTRY_VERIFY(body_->stars_->isConnected());
+}
+
+QStringList tst_Body::logMessages() const
+{
+    QStringList messages;
+    for (const QString &line : logText().split(u'\n', Qt::SkipEmptyParts))
+        messages.append(line.section(QStringLiteral(": "), 1));
+    return messages;
+}
+
+QList<QFrame *> tst_Body::panels() const
+{
+    QList<QFrame *> frames;
+    for (int i = 0; i < body_->padsLayout_->count(); ++i) {
+        if (auto *frame = qobject_cast<QFrame *>(body_->padsLayout_->itemAt(i)->widget()))
+            frames.append(frame);
+    }
+    return frames;
+}
+
+QString tst_Body::shown(int panel, bool axis, int index) const
+{
+    const QList<QFrame *> frames = panels();
+    if (panel >= frames.size())
+        return QString();
+    auto *outer = qobject_cast<QGridLayout *>(frames.at(panel)->layout());
+    QWidget *section = outer ? outer->itemAtPosition(axis ? 1 : 2, 0)->widget() : nullptr;
+    auto *grid = section ? qobject_cast<QGridLayout *>(section->layout()) : nullptr;
+    QLayoutItem *cell = grid ? grid->itemAtPosition(index, 2) : nullptr;
+    auto *label = cell ? qobject_cast<QLabel *>(cell->widget()) : nullptr;
+    return label ? label->text() : QString();
+}
+
+bool tst_Body::waitShown(int panel, bool axis, int index, const QString &value) const
+{
+    return QTest::qWaitFor([&] { return shown(panel, axis, index) == value; }, 5000);
+}
+
+void tst_Body::sentinel(VirtualGamepad &pad)
+{
+    const qsizetype before = server_->messageLines().size();
+    QVERIFY(pad.setButton(buttonY, true));
+    QTRY_COMPARE(server_->messageLines().size(), before + 1);
+    QCOMPARE(server_->messageLines().constLast(), QByteArray("Vexlor>Shutter SetValue 0"));
+    QVERIFY(pad.setButton(buttonY, false));
+    QVERIFY(waitShown(0, false, buttonY, QStringLiteral("0")));
+}
+
+std::unique_ptr<VirtualGamepad> tst_Body::plugIn(const QString &name, int panelsBefore)
+{
+    auto pad = std::make_unique<VirtualGamepad>(name);
+    if (!pad->isAttached())
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return panels().size() == panelsBefore + 1; }, 5000))
+        return nullptr;
+    return pad;
+}
+
+void tst_Body::startsWithoutConfiguration()
+{
+    ConfigStore empty;
+    body_ = std::make_unique<Body>(empty);
+    QCOMPARE(body_->stars_->nameOnStarsLE->text(), QStringLiteral("Vexlor"));
+    QCOMPARE(body_->stars_->keyFileLE->text(), QStringLiteral("Vexlor.key"));
+    QCOMPARE(body_->stars_->hostLE->text(), QStringLiteral("localhost"));
+    QCOMPARE(body_->stars_->portLE->text(), QStringLiteral("6057"));
+
+    // Every table window lists only its header row.
+    const QList<QPushButton *> buttons
+        = {body_->ShowActions, body_->ShowActionSets, body_->ShowControllers, body_->ShowAButtons,
+           body_->ShowAssigns};
+    for (QPushButton *button : buttons) {
+        button->click();
+        const QList<TableWindow *> shownWindows = [] {
+            QList<TableWindow *> list;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *t = qobject_cast<TableWindow *>(w); t && t->isVisible())
+                    list.append(t);
+            }
+            return list;
+        }();
+        QVERIFY(!shownWindows.isEmpty());
+        for (const TableWindow *t : shownWindows)
+            QCOMPARE(t->entryCount(), 0);
+    }
+
+    // Controllers are still polled: an unmatched one is shown as such.
+    const auto pad = plugIn(QStringLiteral("Lone Pad"), 0);
+    QVERIFY(pad);
+    QVERIFY(logText().contains(QStringLiteral("Controller [Lone Pad] Connected")));
+    const QString caption = panels().constFirst()->findChild<QLabel *>()->text();
+    QVERIFY2(caption.startsWith(QLatin1String("No Match (Lone Pad : ")), qPrintable(caption));
+}
+
+void tst_Body::formAsTheUserSeesIt()
+{
+    startExample({}, false);
+    QCOMPARE(body_->windowTitle(), QStringLiteral("Vexlor"));
+    QCOMPARE(body_->size(), QSize(648, 632));
+    QCOMPARE(body_->ShowActions->text(), QStringLiteral("Actions"));
+    QCOMPARE(body_->ShowActionSets->text(), QStringLiteral("Action Sets"));
+    QCOMPARE(body_->ShowControllers->text(), QStringLiteral("Controllers"));
+    QCOMPARE(body_->ShowAButtons->text(), QStringLiteral("Buttons"));
+    QCOMPARE(body_->ShowAssigns->text(), QStringLiteral("Assigns"));
+    QVERIFY(!body_->ShowActions->isCheckable());
+
+    // Top to bottom: an empty strip, the client strip, the buttons, the panels, the log.
+    const auto rowOf = [this](QWidget *w) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        body_->gridLayout->getItemPosition(body_->gridLayout->indexOf(w), &row, &column, &rowSpan,
+                                           &columnSpan);
+        return row;
+    };
+    QCOMPARE(rowOf(body_->controlFrame_), 0);
+    QCOMPARE(rowOf(body_->stars_), 1);
+    QCOMPARE(rowOf(body_->frame), 2);
+    QCOMPARE(rowOf(body_->logA_), 4);
+    QCOMPARE(body_->stars_->hostLE->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(body_->stars_->nameOnStarsLE->text(), QStringLiteral("Vexlor"));
+
+    // The log panel keeps only its Keep at End switch.
+    QVERIFY(body_->logA_->KeepAtEnd->isVisible());
+    QVERIFY(!body_->logA_->Verbose->isVisible());
+    QVERIFY(!body_->logA_->LogFileFrame->isVisible());
+    QVERIFY(!body_->logA_->IsWriteTo->isChecked());
+}
+
+void tst_Body::tableButtonsShowWindows()
+{
+    startExample({}, false);
+    const QList<QPair<QPushButton *, QString>> buttons
+        = {{body_->ShowActions, QStringLiteral("Actions")},
+           {body_->ShowActionSets, QStringLiteral("Action Sets")},
+           {body_->ShowControllers, QStringLiteral("Controllers")},
+           {body_->ShowAButtons, QStringLiteral("Buttons")},
+           {body_->ShowAssigns, QStringLiteral("Assigns")}};
+    const auto windowTitled = [](const QString &title) -> TableWindow * {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<TableWindow *>(w); t && t->windowTitle() == title)
+                return t;
+        }
+        return nullptr;
+    };
+    const QList<int> entries = {26, 2, 2, 18, 14};
+
+    for (int i = 0; i < buttons.size(); ++i) {
+        TableWindow *window = windowTitled(buttons.at(i).second);
+        QVERIFY2(window, qPrintable(buttons.at(i).second));
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->parentWidget());
+        QCOMPARE(window->entryCount(), entries.at(i));
+
+        buttons.at(i).first->click();
+        QVERIFY(window->isVisible());
+        buttons.at(i).first->click();
+        QVERIFY(window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+        buttons.at(i).first->click();
+        QVERIFY(window->isVisible());
+    }
+    // The set window shows the default set switched on at start.
+    TableWindow *sets = windowTitled(QStringLiteral("Action Sets"));
+    QCOMPARE(sets->cellText(1, 0), QStringLiteral("2AxSET"));
+    QCOMPARE(sets->cellText(1, 1), QStringLiteral("1"));
+    QCOMPARE(sets->cellText(2, 1), QStringLiteral("0"));
+}
+
+void tst_Body::closingClosesEverything()
+{
+    startExample({}, false);
+    QSignalSpy finishing(body_.get(), &Body::finishing);
+    connect(body_.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
+    body_->ShowActions->click();
+    body_->ShowAssigns->click();
+
+    QVERIFY(body_->close());
+    QCOMPARE(finishing.count(), 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->windowTitle()));
+}
+
+void tst_Body::quitRequestFinishes()
+{
+    startExample({}, false);
+    QSignalSpy finishing(body_.get(), &Body::finishing);
+    SDL_Event event {};
+    event.type = SDL_EVENT_QUIT;
+    QVERIFY(SDL_PushEvent(&event));
+    QVERIFY(finishing.wait());
+}
+
+void tst_Body::panelsInRowsOfTheirOwn()
+{
+    startExample({}, false);
+    auto first = plugIn(QStringLiteral("First Pad"), 0);
+    QVERIFY(first);
+    auto second = plugIn(QStringLiteral("Second Pad"), 1);
+    QVERIFY(second);
+
+    const auto rowOf = [this](QFrame *panel) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        body_->padsLayout_->getItemPosition(body_->padsLayout_->indexOf(panel), &row, &column,
+                                            &rowSpan, &columnSpan);
+        return row;
+    };
+    QList<QFrame *> shownPanels = panels();
+    QVERIFY(shownPanels.at(0)->findChild<QLabel *>()->text().startsWith(
+        QLatin1String("CTRL3 (First Pad : ")));
+    QVERIFY(shownPanels.at(1)->findChild<QLabel *>()->text().startsWith(
+        QLatin1String("CTRL4 (Second Pad : ")));
+    QVERIFY(rowOf(shownPanels.at(0)) < rowOf(shownPanels.at(1)));
+
+    QVERIFY(first->detach());
+    QTRY_COMPARE(panels().size(), 1);
+    QTRY_VERIFY(logText().contains(QLatin1String("] : Controller Disconnected")));
+    auto third = plugIn(QStringLiteral("Third Pad"), 1);
+    QVERIFY(third);
+    shownPanels = panels();
+    QVERIFY(shownPanels.at(1)->findChild<QLabel *>()->text().startsWith(
+        QLatin1String("CTRL3 (Third Pad : ")));
+    QVERIFY(rowOf(shownPanels.at(0)) < rowOf(shownPanels.at(1)));
+}
+
+void tst_Body::clientLinesReachTheLog()
+{
+    const QString missing = dir_.filePath(QStringLiteral("missing.key"));
+    startWith({}, false, missing);
+    QTRY_VERIFY(logText().contains(QLatin1String("I have no key to exchange with Stars.")));
+    QVERIFY(logText().contains(QStringLiteral("Can't open key file [%1]").arg(missing)));
+    QVERIFY(!body_->stars_->isConnected());
+
+    // With the key, the log-in shows up too, and the key itself never does.
+    body_.reset();
+    server_->setChallenge("4");
+    startExample();
+    QTRY_VERIFY(logText().contains(QLatin1String("Connected To Stars")));
+    QVERIFY(logText().contains(QLatin1String("sending key [Vexlor][")));
+    QVERIFY(!logText().contains(QLatin1String("secret-key-1")));
+    QVERIFY(server_->receivedLines().contains("Vexlor secret-key-1"));
+}
+
+void tst_Body::answersRequestsOnceLoggedIn()
+{
+    startExample();
+    server_->sendLine("Term1>Vexlor Hello");
+    QTRY_VERIFY(server_->messageLines().contains(
+        "Vexlor>Term1 @Hello Hello! I am Vexlor. Nice to meet you!"));
+}
+
+void tst_Body::pressSendsReleaseDoesNot()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QVERIFY(pad->setButton(buttonX, true));
+    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
+    QVERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
+    QVERIFY(pad->setButton(buttonX, false));
+    sentinel(*pad);
+    QCOMPARE(lines(server_->messageLines()),
+             QByteArrayList({"Vexlor>Shutter SetValue 1", "Vexlor>Shutter SetValue 0"}));
+    QCOMPARE(logMessages().filter(QStringLiteral("Stars: ")),
+             QStringList({"Stars: Shutter SetValue 1", "Stars: Shutter SetValue 0"}));
+}
+
+void tst_Body::activeSetDecides()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QVERIFY(pad->setButton(dpadUp, true));
+    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Stage2Y JogPlus"});
+    QVERIFY(pad->setButton(dpadUp, false));
+    QTRY_COMPARE(lines(server_->messageLines()),
+                 QByteArrayList({"Vexlor>Stage2Y JogPlus", "Vexlor>Stage2Y Stop"}));
+    sentinel(*pad);
+    QCOMPARE(server_->messageLines().size(), 3);
+}
+
+void tst_Body::heldButtonThenTrigger()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QVERIFY(pad->setButton(leftShoulder, true));
+    QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("1")));
+    QVERIFY(pad->setButton(buttonBack, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate 4AxSET")));
+    QCOMPARE(
+        logMessages().filter(QRegularExpression(QStringLiteral("^(Activate|Deactivate|Select) "))),
+        QStringList({"Activate 2AxSET", "Deactivate 4AxSET"}));
+    sentinel(*pad);
+    // Internal commands go nowhere near the server.
+    QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
+}
+
+void tst_Body::triggerThenHeldButtonFiresNothing()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QVERIFY(pad->setButton(buttonBack, true));
+    QVERIFY(waitShown(0, false, buttonBack, QStringLiteral("1")));
+    QVERIFY(pad->setButton(leftShoulder, true));
+    QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("1")));
+    sentinel(*pad);
+    QVERIFY(!logText().contains(QLatin1String("Activate")));
+    QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
+}
+
+void tst_Body::switchingSetsChangesLaterPresses()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    // L shoulder + Start: "Use 4x" activates 4AxSET and deactivates 2AxSET.
+    QVERIFY(pad->setButton(leftShoulder, true));
+    QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("1")));
+    QVERIFY(pad->setButton(buttonStart, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate 2AxSET")));
+    QVERIFY(logMessages().contains(QStringLiteral("Activate 4AxSET")));
+
+    QVERIFY(pad->setButton(dpadUp, true));
+    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Stage4Y JogPlus"});
+}
+
+void tst_Body::axisAboveThresholdFiresAtEveryChange()
+{
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    // "Fast": the right trigger above 0.5 (a trigger reads 0 .. 1).
+    QVERIFY(pad->setAxis(rightTrigger, 32767));
+    QTRY_COMPARE(server_->messageLines().size(), 1);
+    QVERIFY(pad->setAxis(rightTrigger, 30000));
+    QTRY_COMPARE(server_->messageLines().size(), 2);
+    QVERIFY(pad->setAxis(rightTrigger, -32768));
+    QVERIFY(waitShown(0, true, rightTrigger, QStringLiteral("0")));
+    sentinel(*pad);
+    QCOMPARE(lines(server_->messageLines()),
+             QByteArrayList({"Vexlor>Stage2X SetSpeed 2000", "Vexlor>Stage2X SetSpeed 2000",
+                             "Vexlor>Shutter SetValue 0"}));
+}
+
+void tst_Body::internalCommandEarlierInDispatch()
+{
+    startWith("ACTION Off \"Set off\" --DEACTIVE S\n"
+              "ACTION Move \"Move\" Motor \"Go 1\"\n"
+              "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+              "SET S Move\n"
+              "DEFAULT_SET S\n"
+              "CONTROLLER C1 \"*\" \"*\"\n"
+              "BUTTON B_A a A\n"
+              "BUTTON B_X x X\n"
+              "BUTTON B_Y y Y\n"
+              "ASSIGN first C1 B_A 0 1 Move Off Move\n"
+              "ASSIGN second C1 B_A 0 1 Move\n"
+              "ASSIGN back C1 B_X 0 1 Move\n"
+              "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    // Both assignments are collected; the set is switched off after the first Move.
+    QVERIFY(pad->setButton(buttonA, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate S")));
+    QVERIFY(pad->setButton(buttonX, true));
+    sentinel(*pad);
+    QCOMPARE(lines(server_->messageLines()),
+             QByteArrayList({"Vexlor>Motor Go 1", "Vexlor>Shutter SetValue 0"}));
+    QCOMPARE(logMessages().filter(QRegularExpression(QStringLiteral("^(Stars|Deactivate)"))),
+             QStringList({"Stars: Motor Go 1", "Deactivate S", "Stars: Shutter SetValue 0"}));
+}
+
+void tst_Body::twoControllers()
+{
+    startExample();
+    auto first = plugIn(QStringLiteral("First Pad"), 0);
+    QVERIFY(first);
+    auto second = plugIn(QStringLiteral("Second Pad"), 1);
+    QVERIFY(second);
+
+    // B_X is assigned on CTRL3 only, B_A on CTRL4 only.
+    QVERIFY(second->setButton(buttonX, true));
+    QVERIFY(waitShown(1, false, buttonX, QStringLiteral("1")));
+    QVERIFY(first->setButton(buttonA, true));
+    QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
+    QVERIFY(first->setButton(buttonX, true));
+    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
+    QVERIFY(second->setButton(buttonA, true));
+    QTRY_COMPARE(server_->messageLines().size(), 3);
+    QCOMPARE(lines(server_->messageLines()),
+             QByteArrayList({"Vexlor>Shutter SetValue 1", "Vexlor>Stage2X GoHome 0",
+                             "Vexlor>Stage2Y GoHome 0"}));
+}
+
+void tst_Body::loggedOutCommandIsLoggedNotWritten()
+{
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    startExample({}, false);
+    QTRY_COMPARE(server_->receivedLines().size(), 1);
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QSignalSpy asks(body_->stars_, &Stars::sendingAskToStars);
+    QVERIFY(pad->setButton(buttonX, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
+    QCOMPARE(asks.count(), 1);
+    QCOMPARE(asks.at(0).at(0).toString(),
+             QStringLiteral("Stars is not ready (Vexlor>Shutter SetValue 1)"));
+    QVERIFY(!body_->stars_->isConnected());
+    QCOMPARE(lines(server_->receivedLines()), QByteArrayList {"Vexlor secret-key-1"});
+}
+
+QTEST_MAIN(tst_Body)
+#include "tst_body.moc"
