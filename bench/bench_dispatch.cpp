@@ -1,0 +1,560 @@
+// Figures for event dispatch in the main window:
+//  1. end to end, with the example configuration, a logged-in client and a virtual controller:
+//     the time from pressing X on the controller to the command line arriving at the server;
+//  2. the cost of one call of the dispatch slot against assignment tables of growing size, and
+//     the heap allocations it makes.
+// Prints figures only; nothing here judges them.
+
+#include "app/configstore.h"
+#include "input/pad.h"
+#include "mapping/body.h"
+#include "mapping/buttoncatalogue.h"
+#include "tests/starsserver.h"
+#include "tests/virtualgamepad.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <SDL3/SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <vector>
+
+// Heap allocations are counted where they happen. Qt's strings and lists take their memory from
+// malloc directly, not through operator new, so on glibc malloc itself is wrapped as well; the
+// two counters are kept apart (operator new reaches malloc, so a new is counted by both).
+namespace allocs {
+
+thread_local bool counting = false;
+std::atomic<long long> news {0};
+std::atomic<long long> mallocs {0};
+
+struct Scope
+{
+    Scope()
+    {
+        news = 0;
+        mallocs = 0;
+        counting = true;
+    }
+    ~Scope() { counting = false; }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+};
+
+void *allocate(std::size_t size)
+{
+    if (counting)
+        ++news;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *allocateAligned(std::size_t size, std::align_val_t align)
+{
+    if (counting)
+        ++news;
+    void *p = nullptr;
+    if (posix_memalign(&p, std::max(sizeof(void *), std::size_t(align)), size ? size : 1) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+
+} // namespace allocs
+
+void *operator new(std::size_t size)
+{
+    return allocs::allocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return allocs::allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return allocs::allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return allocs::allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new(std::size_t size, std::align_val_t align)
+{
+    return allocs::allocateAligned(size, align);
+}
+void *operator new[](std::size_t size, std::align_val_t align)
+{
+    return allocs::allocateAligned(size, align);
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+#ifdef __GLIBC__
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *p, std::size_t size);
+void __libc_free(void *p);
+
+void *malloc(std::size_t size)
+{
+    if (allocs::counting)
+        ++allocs::mallocs;
+    return __libc_malloc(size);
+}
+void *calloc(std::size_t count, std::size_t size)
+{
+    if (allocs::counting)
+        ++allocs::mallocs;
+    return __libc_calloc(count, size);
+}
+void *realloc(void *p, std::size_t size)
+{
+    if (allocs::counting)
+        ++allocs::mallocs;
+    return __libc_realloc(p, size);
+}
+void free(void *p)
+{
+    __libc_free(p);
+}
+}
+constexpr bool mallocCounted = true;
+#else
+constexpr bool mallocCounted = false;
+#endif
+
+namespace {
+
+const QString expectedLog = QStringLiteral("Stars: Shutter SetValue 1");
+const QByteArray expectedLine = "Vexlor>Shutter SetValue 1";
+constexpr int sdlButtonA = 0;
+constexpr int sdlButtonX = 2;
+constexpr int sdlButtonY = 3;
+
+// Runs the event loop until `done` holds; the pump's 10 ms timer guarantees a wake-up at least
+// that often, so nothing sleeps longer than the next event.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The label that shows the value of the element named `name` in the first controller panel.
+QLabel *valueLabel(const Body &body, const QString &name)
+{
+    QLayoutItem *item = body.padsLayout_->itemAt(0);
+    QWidget *panel = item ? item->widget() : nullptr;
+    if (!panel)
+        return nullptr;
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (label->text() != name || !label->parentWidget())
+            continue;
+        auto *grid = qobject_cast<QGridLayout *>(label->parentWidget()->layout());
+        const int index = grid ? grid->indexOf(label) : -1;
+        if (index < 0)
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem *value = grid->itemAtPosition(row, 2))
+            return qobject_cast<QLabel *>(value->widget());
+    }
+    return nullptr;
+}
+
+struct Spread
+{
+    double median = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) {
+        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
+        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
+    };
+    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
+}
+
+void writeKeyFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("bench-key\n");
+}
+
+// Part 1: press and release X on a virtual controller, press after press.
+int measureEndToEnd(const QTemporaryDir &dir, int presses)
+{
+    StarsServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
+    writeKeyFile(keyFile);
+    server.setKeyFile(keyFile);
+
+    ConfigStore store;
+    if (!store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"))) {
+        std::fprintf(stderr, "cannot read the example configuration\n");
+        return 1;
+    }
+    const QString port = QString::number(server.port());
+    store.set(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("127.0.0.1"));
+    store.set(QStringLiteral("STARS_Port"), port, port);
+    store.set(QStringLiteral("Key_File_Name"), keyFile, keyFile);
+
+    Body body(store);
+    body.show();
+    if (!waitUntil(
+            [&server] { return server.loggedInNodes().contains(QStringLiteral("Vexlor")); })) {
+        std::fprintf(stderr, "no log-in at the server\n");
+        return 1;
+    }
+    VirtualGamepad pad(QStringLiteral("Bench Pad"));
+    if (!waitUntil([&body] { return body.padsLayout_->count() > 0; })) {
+        std::fprintf(stderr, "the controller did not connect\n");
+        return 1;
+    }
+    QLabel *xValue = valueLabel(body, QStringLiteral("x"));
+    if (!xValue) {
+        std::fprintf(stderr, "no value label for x in the controller panel\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 dispatchedAt = -1;
+    qint64 arrivedAt = -1;
+    int unexpectedLines = 0;
+    QObject::connect(&server, &StarsServer::lineReceived, &body, [&](const QByteArray &line) {
+        if (line == expectedLine)
+            arrivedAt = clock.nsecsElapsed();
+        else
+            ++unexpectedLines;
+    });
+    QObject::connect(&body, &Body::log, &body, [&](const QString &msg) {
+        if (msg == expectedLog)
+            dispatchedAt = clock.nsecsElapsed();
+    });
+
+    std::vector<qint64> total;
+    std::vector<qint64> toDispatch;
+    std::vector<qint64> toServer;
+    total.reserve(std::size_t(presses));
+    toDispatch.reserve(std::size_t(presses));
+    toServer.reserve(std::size_t(presses));
+    for (int i = 0; i < presses; ++i) {
+        // A random offset from the pump's tick, so that the wait for the next poll is spread
+        // over the whole 10 ms as it is for a person pressing a button.
+        bool offsetDone = false;
+        QTimer::singleShot(QRandomGenerator::global()->bounded(10), Qt::PreciseTimer, &body,
+                           [&offsetDone] { offsetDone = true; });
+        waitUntil([&offsetDone] { return offsetDone; });
+
+        dispatchedAt = -1;
+        arrivedAt = -1;
+        const qint64 pressedAt = clock.nsecsElapsed();
+        pad.setButton(sdlButtonX, true);
+        if (!waitUntil([&arrivedAt] { return arrivedAt >= 0; })) {
+            std::fprintf(stderr, "press %d: no line at the server\n", i + 1);
+            return 1;
+        }
+        total.push_back(arrivedAt - pressedAt);
+        toDispatch.push_back(dispatchedAt - pressedAt);
+        toServer.push_back(arrivedAt - dispatchedAt);
+
+        // The release must be taken by the pump before the next press, or SDL sees no change.
+        pad.setButton(sdlButtonX, false);
+        if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); })) {
+            std::fprintf(stderr, "press %d: the release was not seen\n", i + 1);
+            return 1;
+        }
+    }
+
+    const Spread t = spreadOf(total);
+    const Spread d = spreadOf(toDispatch);
+    const Spread s = spreadOf(toServer);
+    std::printf("1. press of X to \"%s\" at the server, %d presses (example configuration, "
+                "logged in, 127.0.0.1)\n",
+                expectedLine.constData(), presses);
+    std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
+                "press -> line at server", t.median, t.p99, t.max);
+    std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
+                "  of which press -> dispatch logged", d.median, d.p99, d.max);
+    std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
+                "  of which dispatch -> line at server", s.median, s.p99, s.max);
+    std::printf("   other lines received during the run: %d (releases send nothing)\n",
+                unexpectedLines);
+    return 0;
+}
+
+// Part 2: the dispatch slot called directly, against tables of `size` assignments.
+struct SizeFigures
+{
+    int size = 0;
+    double nullNs = 0;
+    double otherTriggerNs = 0;
+    double failingNs = 0;
+    double matchNs = 0;
+    double nullAllocs = 0;
+    double otherTriggerAllocs = 0;
+    double failingAllocs = 0;
+    double matchAllocs = 0;
+    double otherTriggerNews = 0;
+    double failingNews = 0;
+    double matchNews = 0;
+    int matchLogLines = 0;
+    int matchCalls = 0;
+    double matchFirstNs = 0;
+    double matchFirstAllocs = 0;
+    double logLineNs = 0;
+    double sendNs = 0;
+    double logLineAllocs = 0;
+    double sendAllocs = 0;
+};
+
+ConfigStore tableStore(int size, quint16 port)
+{
+    ConfigStore store;
+    const auto add = [&store](const QString &key, const QString &rest) {
+        store.set(key, rest.section(QLatin1Char(' '), 0, 0), rest);
+    };
+    add(QStringLiteral("ACTION"), QStringLiteral(R"(Ac01 "Shutter In" Shutter "SetValue 1")"));
+    add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_A "a" "A")"));
+    add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_X "x" "X")"));
+    add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_Y "y" "Y")"));
+    add(QStringLiteral("CONTROLLER"), QStringLiteral(R"(CTRL3 "*" "*")"));
+    // Every assignment but the last waits for Y to equal 2, which a button never does; the last
+    // fires on a press of A.
+    for (int i = 1; i < size; ++i)
+        add(QStringLiteral("ASSIGN"), QStringLiteral("N%1 CTRL3 B_Y 0 2 Ac01").arg(i));
+    add(QStringLiteral("ASSIGN"), QStringLiteral("Hit CTRL3 B_A 0 1 Ac01"));
+    const QString portText = QString::number(port);
+    add(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"));
+    add(QStringLiteral("STARS_Port"), portText);
+    return store;
+}
+
+int measureDispatch(int size, SizeFigures &figures)
+{
+    // A server that accepts the connection but never logs the client in: commands are dropped.
+    StarsServer server;
+    server.setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    if (!server.listen())
+        return 1;
+    const ConfigStore store = tableStore(size, server.port());
+    ButtonCatalogue buttons;
+    buttons.load(store);
+
+    Body body(store);
+    body.show();
+    int logLines = 0;
+    QObject::connect(&body, &Body::log, &body, [&logLines] { ++logLines; });
+    VirtualGamepad virtualPad(QStringLiteral("Dispatch Pad"));
+    if (!waitUntil([&body] { return body.padsLayout_->count() > 0; })) {
+        std::fprintf(stderr, "the controller did not connect\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    // The pump's connection line is no dispatch.
+    logLines = 0;
+    SDL_Gamepad *handle = SDL_OpenGamepad(virtualPad.instanceId());
+    if (!handle) {
+        std::fprintf(stderr, "cannot open the virtual controller: %s\n", SDL_GetError());
+        return 1;
+    }
+    Pad pad(virtualPad.instanceId(), handle, 0, QStringLiteral("Dispatch Pad"), QString(),
+            QStringLiteral("CTRL3"), &buttons);
+
+    const QMetaObject *meta = body.metaObject();
+    const QMetaMethod slot = meta->method(meta->indexOfMethod("padStatChanged(Pad*)"));
+    if (!slot.isValid()) {
+        std::fprintf(stderr, "no slot padStatChanged(Pad*)\n");
+        return 1;
+    }
+    const auto dispatch
+        = [&body, &slot](Pad *p) { slot.invoke(&body, Qt::DirectConnection, Q_ARG(Pad *, p)); };
+    // The element that changed last, pressed: release and press it again.
+    const auto makeLast = [&pad](int sdlButton) {
+        pad.updateButton(sdlButton, false, 0);
+        pad.updateButton(sdlButton, true, 0);
+    };
+    // Best of five rounds of `count` calls, in ns per call; allocations per call of the last one.
+    const auto run = [&dispatch](Pad *p, int count, double &allocsPerCall, double &newsPerCall) {
+        for (int i = 0; i < std::min(count, 100); ++i)
+            dispatch(p);
+        double best = 0;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer clock;
+            allocs::Scope scope;
+            clock.start();
+            for (int i = 0; i < count; ++i)
+                dispatch(p);
+            const double ns = double(clock.nsecsElapsed()) / count;
+            allocsPerCall = double(allocs::mallocs) / count;
+            newsPerCall = double(allocs::news) / count;
+            best = round == 0 ? ns : std::min(best, ns);
+        }
+        return best;
+    };
+
+    const int count = std::max(2000, 10'000'000 / size);
+    double unusedNews = 0;
+    figures.size = size;
+    figures.nullNs = run(nullptr, count, figures.nullAllocs, unusedNews);
+    makeLast(sdlButtonX);
+    figures.otherTriggerNs = run(&pad, count, figures.otherTriggerAllocs, figures.otherTriggerNews);
+    makeLast(sdlButtonY);
+    figures.failingNs = run(&pad, count, figures.failingAllocs, figures.failingNews);
+    const int logLinesBefore = logLines;
+    makeLast(sdlButtonA);
+    // The log panel keeps 2000 lines: the first dispatches fill it, the measured ones each drop
+    // the oldest line as they add theirs, as in a long session.
+    constexpr int matchCount = 400;
+    const auto timed = [](int count, double &allocsPerCall, const std::function<void()> &call) {
+        QElapsedTimer clock;
+        allocs::Scope scope;
+        clock.start();
+        for (int i = 0; i < count; ++i)
+            call();
+        allocsPerCall = double(allocs::mallocs) / count;
+        return double(clock.nsecsElapsed()) / count;
+    };
+    figures.matchFirstNs = timed(matchCount, figures.matchFirstAllocs, [&] { dispatch(&pad); });
+    for (int i = matchCount; i < 2000; ++i)
+        dispatch(&pad);
+    figures.matchNs = run(&pad, matchCount, figures.matchAllocs, figures.matchNews);
+    figures.matchLogLines = logLines - logLinesBefore;
+    figures.matchCalls = 2000 + 100 + 5 * matchCount;
+    // The two parts of firing an action, each alone, with the panel still full.
+    figures.logLineNs = timed(matchCount, figures.logLineAllocs, [&body] {
+        body.logA_->log(QStringLiteral("Stars: Shutter SetValue 1"), QColor(0, 0, 0));
+    });
+    figures.sendNs = timed(matchCount, figures.sendAllocs, [&body] {
+        body.stars_->sendCmd(QString(), QStringLiteral("Shutter"), QStringLiteral("SetValue 1"));
+    });
+    if (logLinesBefore != 0)
+        std::fprintf(stderr, "size %d: %d log lines from dispatches that should match nothing\n",
+                     size, logLinesBefore);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VirtualGamepad::setHeadlessHints();
+    const int presses = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1000;
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    if (const int rc = measureEndToEnd(dir, presses))
+        return rc;
+    QCoreApplication::processEvents();
+
+    std::vector<SizeFigures> all;
+    for (int size : {10, 1000, 10000}) {
+        SizeFigures figures;
+        if (const int rc = measureDispatch(size, figures))
+            return rc;
+        all.push_back(figures);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::printf(
+        "\n2. one call of Body::padStatChanged through its QMetaMethod, best of 5 rounds\n");
+    std::printf("   null controller (the call alone): %.1f ns, %.2f allocations per call\n",
+                all.front().nullNs, all.front().nullAllocs);
+    std::printf("   allocations are counted at malloc%s and at operator new\n",
+                mallocCounted ? " (Qt's containers allocate there)" : " (not available here)");
+    std::printf("   %-8s %-34s %12s %14s %10s %10s\n", "table", "case", "ns/dispatch",
+                "ns/assignment", "mallocs", "news");
+    for (const SizeFigures &f : all) {
+        const auto line
+            = [&f](const char *what, double ns, double mallocsPerCall, double newsPerCall) {
+                  std::printf("   %-8d %-34s %12.1f %14.3f %10.2f %10.2f\n", f.size, what, ns,
+                              (ns - f.nullNs) / f.size, mallocsPerCall, newsPerCall);
+              };
+        line("none match: other trigger", f.otherTriggerNs, f.otherTriggerAllocs,
+             f.otherTriggerNews);
+        line("none match: trigger, value fails", f.failingNs, f.failingAllocs, f.failingNews);
+        line("one matches: send (logged out)+log", f.matchNs, f.matchAllocs, f.matchNews);
+    }
+    std::printf("\n   the matching case in parts:\n");
+    for (const SizeFigures &f : all) {
+        std::printf("   table of %d: %d log lines for %d matching dispatches\n", f.size,
+                    f.matchLogLines, f.matchCalls);
+        std::printf("     first 400 dispatches, log panel filling up:  %12.1f ns  %6.2f mallocs\n",
+                    f.matchFirstNs, f.matchFirstAllocs);
+        std::printf("     LogArea::log alone, panel at 2000 lines:     %12.1f ns  %6.2f mallocs\n",
+                    f.logLineNs, f.logLineAllocs);
+        std::printf("     Stars::sendCmd alone, logged out:            %12.1f ns  %6.2f mallocs\n",
+                    f.sendNs, f.sendAllocs);
+    }
+    return 0;
+}

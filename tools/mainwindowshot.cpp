@@ -1,0 +1,211 @@
+// Makes the picture of the main window for the documentation: the example configuration, logged
+// in to a message server on 127.0.0.1, two virtual controllers connected and a few buttons pressed
+// so that their actions show in the log. Runs offscreen, in English.
+//
+// Usage: mainwindowshot [output.png]   (default docs/mainwindow.png)
+
+#include "app/configstore.h"
+#include "mapping/body.h"
+#include "stars/stars.h"
+#include "tests/starsserver.h"
+#include "tests/virtualgamepad.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// SDL gamepad indices.
+constexpr int buttonA = 0;
+constexpr int buttonX = 2;
+constexpr int buttonBack = 4;
+constexpr int buttonLeftShoulder = 9;
+constexpr int buttonDpadUp = 11;
+constexpr int axisLeftX = 0;
+constexpr int axisRightTrigger = 5;
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The label that shows the value of the element named `name` in the controller panel at `row`.
+QLabel *valueLabel(const Body &body, int row, const QString &name)
+{
+    QLayoutItem *item = body.padsLayout_->itemAt(row);
+    QWidget *panel = item ? item->widget() : nullptr;
+    if (!panel)
+        return nullptr;
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (label->text() != name || !label->parentWidget())
+            continue;
+        auto *grid = qobject_cast<QGridLayout *>(label->parentWidget()->layout());
+        const int index = grid ? grid->indexOf(label) : -1;
+        if (index < 0)
+            continue;
+        int r = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &r, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem *value = grid->itemAtPosition(r, 2))
+            return qobject_cast<QLabel *>(value->widget());
+    }
+    return nullptr;
+}
+
+class Shot
+{
+public:
+    explicit Shot(Body &body)
+        : body_(body)
+    {
+    }
+
+    // Sets a button and waits until the controller's panel shows it, so that the pump has taken
+    // the state before the next one is set.
+    bool button(VirtualGamepad &pad, int row, int sdlButton, const QString &name, bool down)
+    {
+        QLabel *value = valueLabel(body_, row, name);
+        if (!value || !pad.setButton(sdlButton, down))
+            return fail(name);
+        const QString shown = down ? QStringLiteral("1") : QStringLiteral("0");
+        return waitUntil([value, &shown] { return value->text() == shown; }) || fail(name);
+    }
+
+    bool axis(VirtualGamepad &pad, int row, int sdlAxis, const QString &name, qint16 raw)
+    {
+        QLabel *value = valueLabel(body_, row, name);
+        if (!value || !pad.setAxis(sdlAxis, raw))
+            return fail(name);
+        const QString before = value->text();
+        return waitUntil([value, &before] { return value->text() != before; }) || fail(name);
+    }
+
+private:
+    static bool fail(const QString &name)
+    {
+        std::fprintf(stderr, "the panel did not show the change of %s\n", qPrintable(name));
+        return false;
+    }
+
+    Body &body_;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Taken before the current directory changes below.
+    const QString output = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                              : QStringLiteral("docs/mainwindow.png"))
+                               .absoluteFilePath();
+    VirtualGamepad::setHeadlessHints();
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    // The program resolves relative file names in its own directory; the temporary one plays that
+    // part here, so the key file keeps the example's name.
+    QDir::setCurrent(dir.path());
+    const QString keyFile = QStringLiteral("Vexlor.key");
+    {
+        QFile file(keyFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write("picture-key\n") < 0)
+            return 1;
+    }
+    StarsServer server;
+    if (!server.listen())
+        return 1;
+    server.setKeyFile(dir.filePath(keyFile));
+
+    ConfigStore store;
+    if (!store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"))) {
+        std::fprintf(stderr, "cannot read the example configuration\n");
+        return 1;
+    }
+    const QString port = QString::number(server.port());
+    store.set(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("127.0.0.1"));
+    store.set(QStringLiteral("STARS_Port"), port, port);
+
+    Body body(store);
+    body.resize(720, 1020);
+    body.show();
+    if (!waitUntil(
+            [&body] { return body.stars_->statusL->text() == QLatin1String("Connected"); })) {
+        std::fprintf(stderr, "no log-in at the server\n");
+        return 1;
+    }
+
+    // Two controllers of different shapes: a full pad and a small one.
+    VirtualGamepad::Shape full;
+    full.name = QStringLiteral("Virtual Gamepad");
+    full.buttons = {0, 1, 2, 3, 4, 6, 9, 10, 11, 12, 13, 14};
+    VirtualGamepad::Shape small;
+    small.name = QStringLiteral("Mini Pad");
+    small.axes = {0, 1};
+    small.buttons = {0, 1, 2, 3};
+    VirtualGamepad first(full);
+    if (!waitUntil([&body] { return body.padsLayout_->count() >= 1; }))
+        return 1;
+    VirtualGamepad second(small);
+    if (!waitUntil([&body] { return body.padsLayout_->count() >= 2; }))
+        return 1;
+
+    Shot shot(body);
+    const bool pressed =
+        // L Shoulder held, then Select: the 2-axis set on, the 4-axis set off.
+        shot.button(first, 0, buttonLeftShoulder, QStringLiteral("leftshoulder"), true)
+        && shot.button(first, 0, buttonBack, QStringLiteral("back"), true)
+        && shot.button(first, 0, buttonBack, QStringLiteral("back"), false)
+        && shot.button(first, 0, buttonLeftShoulder, QStringLiteral("leftshoulder"), false)
+        // Up pressed and released: jog and stop.
+        && shot.button(first, 0, buttonDpadUp, QStringLiteral("dpup"), true)
+        && shot.button(first, 0, buttonDpadUp, QStringLiteral("dpup"), false)
+        // A on the second controller: both stages of the active set go home.
+        && shot.button(second, 1, buttonA, QStringLiteral("a"), true)
+        && shot.button(second, 1, buttonA, QStringLiteral("a"), false)
+        // X held down: the shutter closes; a stick and a trigger part way.
+        && shot.button(first, 0, buttonX, QStringLiteral("x"), true)
+        && shot.axis(first, 0, axisLeftX, QStringLiteral("leftx"), -12000)
+        && shot.axis(first, 0, axisRightTrigger, QStringLiteral("righttrigger"), 6000)
+        && shot.axis(second, 1, axisLeftX, QStringLiteral("leftx"), 20000);
+    if (!pressed)
+        return 1;
+
+    // Every command line at the server, and the window laid out and painted.
+    if (!waitUntil([&server] { return server.messageLines().size() >= 6; })) {
+        std::fprintf(stderr, "the server received %d command lines, not 6\n",
+                     int(server.messageLines().size()));
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+
+    const QPixmap picture = body.grab();
+    if (!picture.save(output, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    std::printf("%s: %d x %d\n", qPrintable(output), picture.width(), picture.height());
+    for (const QByteArray &line : server.messageLines())
+        std::printf("  server got: %s\n", line.constData());
+    return 0;
+}
