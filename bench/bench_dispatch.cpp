@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QMetaMethod>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <SDL3/SDL.h>
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -241,24 +244,61 @@ void writeKeyFile(const QString &path)
         file.write("bench-key\n");
 }
 
-// Part 1: press and release X on a virtual controller, press after press.
+// Part 1: press and release X on a virtual controller, press after press. The server runs in a
+// thread of its own, as a real server runs in a process of its own: a line counts as arrived when
+// the server thread reads it, not when the program's event loop gets round to it.
 int measureEndToEnd(const QTemporaryDir &dir, int presses)
 {
-    StarsServer server;
-    if (!server.listen()) {
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> arrivedAt {-1};
+    std::atomic<int> unexpectedLines {0};
+    std::atomic<bool> loggedIn {false};
+
+    QThread serverThread;
+    serverThread.start();
+    QObject anchor;
+    anchor.moveToThread(&serverThread);
+    std::unique_ptr<StarsServer> server;
+    quint16 serverPort = 0;
+    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
+    writeKeyFile(keyFile);
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            server = std::make_unique<StarsServer>();
+            if (!server->listen())
+                return;
+            serverPort = server->port();
+            server->setKeyFile(keyFile);
+            QObject::connect(server.get(), &StarsServer::loggedIn, server.get(),
+                             [&loggedIn] { loggedIn = true; });
+            QObject::connect(server.get(), &StarsServer::lineReceived, server.get(),
+                             [&](const QByteArray &line) {
+                                 if (line == expectedLine)
+                                     arrivedAt = clock.nsecsElapsed();
+                                 else if (loggedIn)
+                                     ++unexpectedLines;
+                             });
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &anchor, [&server] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (serverPort == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
-    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
-    writeKeyFile(keyFile);
-    server.setKeyFile(keyFile);
 
     ConfigStore store;
     if (!store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"))) {
         std::fprintf(stderr, "cannot read the example configuration\n");
         return 1;
     }
-    const QString port = QString::number(server.port());
+    const QString port = QString::number(serverPort);
     store.set(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"),
               QStringLiteral("127.0.0.1"));
     store.set(QStringLiteral("STARS_Port"), port, port);
@@ -266,8 +306,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
 
     Body body(store);
     body.show();
-    if (!waitUntil(
-            [&server] { return server.loggedInNodes().contains(QStringLiteral("Vexlor")); })) {
+    if (!waitUntil([&loggedIn] { return loggedIn.load(); })) {
         std::fprintf(stderr, "no log-in at the server\n");
         return 1;
     }
@@ -282,17 +321,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
     qint64 dispatchedAt = -1;
-    qint64 arrivedAt = -1;
-    int unexpectedLines = 0;
-    QObject::connect(&server, &StarsServer::lineReceived, &body, [&](const QByteArray &line) {
-        if (line == expectedLine)
-            arrivedAt = clock.nsecsElapsed();
-        else
-            ++unexpectedLines;
-    });
     QObject::connect(&body, &Body::log, &body, [&](const QString &msg) {
         if (msg == expectedLog)
             dispatchedAt = clock.nsecsElapsed();
@@ -316,7 +345,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
         arrivedAt = -1;
         const qint64 pressedAt = clock.nsecsElapsed();
         pad.setButton(sdlButtonX, true);
-        if (!waitUntil([&arrivedAt] { return arrivedAt >= 0; })) {
+        if (!waitUntil([&arrivedAt] { return arrivedAt.load() >= 0; })) {
             std::fprintf(stderr, "press %d: no line at the server\n", i + 1);
             return 1;
         }
@@ -341,11 +370,11 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
                 "press -> line at server", t.median, t.p99, t.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "  of which press -> dispatch logged", d.median, d.p99, d.max);
+                "  press -> its log line shown", d.median, d.p99, d.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "  of which dispatch -> line at server", s.median, s.p99, s.max);
+                "  log line shown -> line at server", s.median, s.p99, s.max);
     std::printf("   other lines received during the run: %d (releases send nothing)\n",
-                unexpectedLines);
+                unexpectedLines.load());
     return 0;
 }
 

@@ -175,6 +175,9 @@ QString Stars::sendLine(const QString &nodeName, const QString &fromCh, const QS
     if (stat_.state() != ConnectStat::Connected)
         return QStringLiteral("Stars is not ready (") + line + u')';
     socket_->write(encodeLine(line));
+    // On the wire now, not when the event loop next runs: whatever the caller does after sending
+    // (the main window logs every command) must not delay the command.
+    socket_->flush();
     if (logSendingMsg)
         emit log(tr("---- Snd %1").arg(line), sendColor);
     return line;
