@@ -71,6 +71,7 @@ private slots:
     void keyNeverShown();
     void destroyingPanelClosesConnection();
     void lowDelayOption();
+    void commandLeavesBeforeTheCallerGoesOn();
 
 private:
     void writeKeys(const QByteArray &content);
@@ -879,6 +880,18 @@ void tst_Stars::lowDelayOption()
 {
     QVERIFY(logIn());
     QCOMPARE(socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+}
+
+void tst_Stars::commandLeavesBeforeTheCallerGoesOn()
+{
+    QVERIFY(logIn());
+    // Whatever the caller does next (the main window logs every command) must not hold it back.
+    qint64 pendingWhenSent = -1;
+    connect(stars_.get(), &Stars::sendingAskToStars, this,
+            [this, &pendingWhenSent] { pendingWhenSent = socket()->bytesToWrite(); });
+    stars_->sendCmd("", "Shutter", "SetValue 1");
+    QCOMPARE(pendingWhenSent, 0);
+    QTRY_VERIFY(server_->messageLines().contains("Vexlor>Shutter SetValue 1"));
 }
 
 QTEST_MAIN(tst_Stars)
