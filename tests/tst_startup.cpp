@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,7 @@ private slots:
     void initTestCase();
     void configurationFile_data();
     void configurationFile();
+    void quitRequestEndsTheProgram();
 
 private:
     QTemporaryDir programDir_;
@@ -125,6 +127,38 @@ void tst_Startup::configurationFile()
     const QStringList failures
         = output.split(u'\n').filter(QStringLiteral("Can't open config file"));
     QCOMPARE(failures, expected);
+}
+
+// SDL turns a termination request into its quit event; the program then closes its windows and
+// leaves its event loop like a user closing the main window, with exit code 0.
+void tst_Startup::quitRequestEndsTheProgram()
+{
+#ifdef Q_OS_WIN
+    QSKIP("No termination request to send on this platform");
+#else
+    // The program tries to log in only once its window is built (and SDL is running): a
+    // connection to this server says it is ready for the request.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFile(programDir_.filePath("quit.cfg"),
+              "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
+                  + "\n");
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(server.waitForNewConnection(30000));
+    QCOMPARE(process.state(), QProcess::Running);
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
