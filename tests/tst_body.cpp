@@ -63,6 +63,8 @@ private slots:
     void switchingSetsChangesLaterPresses();
     void axisAboveThresholdFiresAtEveryChange();
     void internalCommandEarlierInDispatch();
+    void internalCommands_data();
+    void internalCommands();
     void twoControllers();
     void loggedOutCommandIsLoggedNotWritten();
 
@@ -176,10 +178,11 @@ bool tst_Body::waitShown(int panel, bool axis, int index, const QString &value) 
 
 void tst_Body::sentinel(VirtualGamepad &pad)
 {
-    const qsizetype before = server_->messageLines().size();
+    const QByteArray line = "Vexlor>Shutter SetValue 0";
+    const qsizetype before = server_->messageLines().count(line);
     QVERIFY(pad.setButton(buttonY, true));
-    QTRY_COMPARE(server_->messageLines().size(), before + 1);
-    QCOMPARE(server_->messageLines().constLast(), QByteArray("Vexlor>Shutter SetValue 0"));
+    QTRY_COMPARE(server_->messageLines().count(line), before + 1);
+    QCOMPARE(server_->messageLines().constLast(), line);
     QVERIFY(pad.setButton(buttonY, false));
     QVERIFY(waitShown(0, false, buttonY, QStringLiteral("0")));
 }
@@ -514,6 +517,92 @@ void tst_Body::internalCommandEarlierInDispatch()
              QByteArrayList({"Vexlor>Motor Go 1", "Vexlor>Shutter SetValue 0"}));
     QCOMPARE(logMessages().filter(QRegularExpression(QStringLiteral("^(Stars|Deactivate)"))),
              QStringList({"Stars: Motor Go 1", "Deactivate S", "Stars: Shutter SetValue 0"}));
+}
+
+void tst_Body::internalCommands_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<QString>("statuses"); // of the sets A and B, as their window shows them
+
+    // Set A is selected at start.
+    QTest::newRow("select two sets: the last decides")
+        << QByteArray("--select") << QByteArray("A B") << QStringList {"Select B"}
+        << QByteArrayList {} << "01";
+    QTest::newRow("select nothing still logs")
+        << QByteArray("--SELECT") << QByteArray("") << QStringList {"Select "} << QByteArrayList {}
+        << "10";
+    QTest::newRow("select an unknown set turns every set off")
+        << QByteArray("--Select") << QByteArray("Nope") << QStringList {"Select Nope"}
+        << QByteArrayList {} << "00";
+    QTest::newRow("activate in any letter case")
+        << QByteArray("--aCTIVE") << QByteArray("B") << QStringList {"Activate B"}
+        << QByteArrayList {} << "11";
+    QTest::newRow("activate nothing does nothing")
+        << QByteArray("--Active") << QByteArray("") << QStringList {} << QByteArrayList {} << "10";
+    QTest::newRow("activate an unknown set only logs")
+        << QByteArray("--Active") << QByteArray("Nope") << QStringList {"Activate Nope"}
+        << QByteArrayList {} << "10";
+    QTest::newRow("set names are case-sensitive")
+        << QByteArray("--Deactive") << QByteArray("a") << QStringList {"Deactivate a"}
+        << QByteArrayList {} << "10";
+    QTest::newRow("deactivate two sets, a line each")
+        << QByteArray("--Deactive") << QByteArray("A B")
+        << QStringList {"Deactivate A", "Deactivate B"} << QByteArrayList {} << "00";
+    QTest::newRow("unknown internal word is ignored")
+        << QByteArray("--Bogus") << QByteArray("A") << QStringList {} << QByteArrayList {} << "10";
+    QTest::newRow("three dashes are an unknown internal word")
+        << QByteArray("---Active") << QByteArray("B") << QStringList {} << QByteArrayList {}
+        << "10";
+    QTest::newRow("one dash is a node name")
+        << QByteArray("-Go") << QByteArray("now") << QStringList {"Stars: -Go now"}
+        << QByteArrayList {"Vexlor>-Go now"} << "10";
+}
+
+void tst_Body::internalCommands()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, parameter);
+    QFETCH(QStringList, logged);
+    QFETCH(QByteArrayList, sent);
+    QFETCH(QString, statuses);
+
+    startWith("ACTION Cmd \"Command\" \"" + command + "\" \"" + parameter
+              + "\"\n"
+                "ACTION InA \"In A\" Motor A\n"
+                "ACTION InB \"In B\" Motor B\n"
+                "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+                "SET A InA\n"
+                "SET B InB\n"
+                "DEFAULT_SET A\n"
+                "CONTROLLER C1 \"*\" \"*\"\n"
+                "BUTTON B_A a A\n"
+                "BUTTON B_Y y Y\n"
+                "ASSIGN cmd C1 B_A 0 1 Cmd\n"
+                "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    const qsizetype logLinesBefore = logMessages().size();
+
+    QVERIFY(pad->setButton(buttonA, true));
+    QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
+    sentinel(*pad);
+
+    QStringList expectedLog = logged;
+    expectedLog.append(QStringLiteral("Stars: Shutter SetValue 0"));
+    QCOMPARE(logMessages().mid(logLinesBefore), expectedLog);
+    QCOMPARE(lines(server_->messageLines()), sent + QByteArrayList {"Vexlor>Shutter SetValue 0"});
+
+    body_->ShowActionSets->click();
+    const TableWindow *sets = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<TableWindow *>(w); t && t->isVisible())
+            sets = t;
+    }
+    QVERIFY(sets);
+    QCOMPARE(sets->cellText(1, 1) + sets->cellText(2, 1), statuses);
 }
 
 void tst_Body::twoControllers()
