@@ -9,13 +9,13 @@
 #include "input/pad.h"
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
+#include "tests/panelprobe.h"
 #include "tests/starsserver.h"
 #include "tests/virtualgamepad.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QRandomGenerator>
@@ -184,42 +184,6 @@ constexpr int sdlButtonA = 0;
 constexpr int sdlButtonX = 2;
 constexpr int sdlButtonY = 3;
 
-// Runs the event loop until `done` holds; the pump's 10 ms timer guarantees a wake-up at least
-// that often, so nothing sleeps longer than the next event.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// The label that shows the value of the element named `name` in the first controller panel.
-QLabel *valueLabel(const Body &body, const QString &name)
-{
-    QLayoutItem *item = body.padsLayout_->itemAt(0);
-    QWidget *panel = item ? item->widget() : nullptr;
-    if (!panel)
-        return nullptr;
-    for (QLabel *label : panel->findChildren<QLabel *>()) {
-        if (label->text() != name || !label->parentWidget())
-            continue;
-        auto *grid = qobject_cast<QGridLayout *>(label->parentWidget()->layout());
-        const int index = grid ? grid->indexOf(label) : -1;
-        if (index < 0)
-            continue;
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        if (QLayoutItem *value = grid->itemAtPosition(row, 2))
-            return qobject_cast<QLabel *>(value->widget());
-    }
-    return nullptr;
-}
-
 struct Spread
 {
     double median = 0;
@@ -315,7 +279,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
         std::fprintf(stderr, "the controller did not connect\n");
         return 1;
     }
-    QLabel *xValue = valueLabel(body, QStringLiteral("x"));
+    QLabel *xValue = panelValueLabel(body, 0, QStringLiteral("x"));
     if (!xValue) {
         std::fprintf(stderr, "no value label for x in the controller panel\n");
         return 1;

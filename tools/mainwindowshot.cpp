@@ -7,20 +7,18 @@
 #include "app/configstore.h"
 #include "mapping/body.h"
 #include "stars/stars.h"
+#include "tests/panelprobe.h"
 #include "tests/starsserver.h"
 #include "tests/virtualgamepad.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -32,40 +30,6 @@ constexpr int buttonLeftShoulder = 9;
 constexpr int buttonDpadUp = 11;
 constexpr int axisLeftX = 0;
 constexpr int axisRightTrigger = 5;
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// The label that shows the value of the element named `name` in the controller panel at `row`.
-QLabel *valueLabel(const Body &body, int row, const QString &name)
-{
-    QLayoutItem *item = body.padsLayout_->itemAt(row);
-    QWidget *panel = item ? item->widget() : nullptr;
-    if (!panel)
-        return nullptr;
-    for (QLabel *label : panel->findChildren<QLabel *>()) {
-        if (label->text() != name || !label->parentWidget())
-            continue;
-        auto *grid = qobject_cast<QGridLayout *>(label->parentWidget()->layout());
-        const int index = grid ? grid->indexOf(label) : -1;
-        if (index < 0)
-            continue;
-        int r = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(index, &r, &column, &rowSpan, &columnSpan);
-        if (QLayoutItem *value = grid->itemAtPosition(r, 2))
-            return qobject_cast<QLabel *>(value->widget());
-    }
-    return nullptr;
-}
 
 class Shot
 {
@@ -79,7 +43,7 @@ public:
     // the state before the next one is set.
     bool button(VirtualGamepad &pad, int row, int sdlButton, const QString &name, bool down)
     {
-        QLabel *value = valueLabel(body_, row, name);
+        QLabel *value = panelValueLabel(body_, row, name);
         if (!value || !pad.setButton(sdlButton, down))
             return fail(name);
         const QString shown = down ? QStringLiteral("1") : QStringLiteral("0");
@@ -88,7 +52,7 @@ public:
 
     bool axis(VirtualGamepad &pad, int row, int sdlAxis, const QString &name, qint16 raw)
     {
-        QLabel *value = valueLabel(body_, row, name);
+        QLabel *value = panelValueLabel(body_, row, name);
         if (!value || !pad.setAxis(sdlAxis, raw))
             return fail(name);
         const QString before = value->text();

@@ -1,0 +1,42 @@
+#include "panelprobe.h"
+
+#include "mapping/body.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QLabel *panelValueLabel(const Body &body, int panel, const QString &name)
+{
+    QLayoutItem *item = body.padsLayout_->itemAt(panel);
+    QWidget *frame = item ? item->widget() : nullptr;
+    if (!frame)
+        return nullptr;
+    // Each element's row holds its name label in column 0 and its value label in column 2.
+    for (QLabel *label : frame->findChildren<QLabel *>()) {
+        if (label->text() != name || !label->parentWidget())
+            continue;
+        auto *grid = qobject_cast<QGridLayout *>(label->parentWidget()->layout());
+        const int index = grid ? grid->indexOf(label) : -1;
+        if (index < 0)
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem *value = grid->itemAtPosition(row, 2))
+            return qobject_cast<QLabel *>(value->widget());
+    }
+    return nullptr;
+}

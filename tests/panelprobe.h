@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Body;
+class QLabel;
+
+// Helpers for programs that drive the real main window outside QtTest (benchmarks, the picture
+// tool).
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed; returns whether it held. The
+// main window's 10 ms polling timer wakes the loop at least that often.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// The label that shows the value of the element named `name` ("x", "leftx", ...) in the
+// controller panel at position `panel` of the main window, or null.
+[[nodiscard]] QLabel *panelValueLabel(const Body &body, int panel, const QString &name);
