@@ -10,7 +10,7 @@
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
 #include "tests/panelprobe.h"
-#include "tests/starsserver.h"
+#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
 
 #include <QApplication>

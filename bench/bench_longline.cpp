@@ -4,7 +4,7 @@
 
 #include "stars/amsg.h"
 #include "stars/stars.h"
-#include "tests/starsserver.h"
+#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "mapping/body.h"
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
-#include "tests/starsserver.h"
+#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
 
 #include <QApplication>

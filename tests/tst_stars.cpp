@@ -1,5 +1,5 @@
 #include "stars/stars.h"
-#include "tests/starsserver.h"
+#include "tools/starslite/starsserver.h"
 
 #include <QFile>
 #include <QTcpSocket>

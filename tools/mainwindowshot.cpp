@@ -8,7 +8,7 @@
 #include "mapping/body.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
-#include "tests/starsserver.h"
+#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
 
 #include <QApplication>
