@@ -12,6 +12,7 @@ const QString historyFileName = QStringLiteral("SSVHistory.dat");
 // Shown in place of the key: the key itself never reaches the log.
 const QString keyMask = QStringLiteral("********");
 const QColor black(0, 0, 0);
+const QColor red(255, 0, 0);
 
 } // namespace
 
@@ -35,6 +36,10 @@ Stars::Stars(QWidget *parent)
     connect(socket_, &QTcpSocket::connected, this, &Stars::connectedToStars);
     connect(socket_, &QTcpSocket::disconnected, this, &Stars::disconnectedFromStars);
     connect(socket_, &QTcpSocket::readyRead, this, &Stars::receive);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &Stars::socketError);
+    connect(this, &Stars::starsIsReady, this, &Stars::loggedIn);
+    reconnectTimer_.setSingleShot(true);
+    connect(&reconnectTimer_, &QTimer::timeout, this, &Stars::attemptConnection);
     connect(hostLE, &QLineEdit::editingFinished, this, &Stars::newHost);
     connect(portLE, &QLineEdit::editingFinished, this, &Stars::newPort);
 
@@ -64,8 +69,22 @@ void Stars::connectedToStars()
 
 void Stars::disconnectedFromStars()
 {
+    const int ended = stat_.state();
     stat_.setState(ConnectStat::Disconnected);
     emit starsIsNotReady();
+    if (closingOnRequest_) {
+        closingOnRequest_ = false;
+        return;
+    }
+    // A log-in that failed (key rejected, no key to send, no answer to it) would only fail the
+    // same way again, so it ends the retries instead.
+    if (ended == ConnectStat::Connecting) {
+        if (reconnectMs_ > 0)
+            emit log(tr("Log-in to %1 did not succeed; not retrying").arg(endpoint()), red);
+        stopRetrying();
+        return;
+    }
+    retryLater();
 }
 
 void Stars::closeConnection()
@@ -123,13 +142,88 @@ void Stars::newPort()
 void Stars::connectToStars()
 {
     if (stat_.state() == ConnectStat::Connected) {
+        // The user ends this connection: it is not retried.
+        closingOnRequest_ = true;
+        stopRetrying();
         closeConnection();
         return;
     }
+    attemptConnection();
+}
+
+void Stars::attemptConnection()
+{
     // The socket would refuse a second attempt anyway; asking it would only warn.
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         return;
-    socket_->connectToHost(hostLE->text(), portFromText(portLE->text()));
+    reconnectTimer_.stop();
+    attemptHost_ = hostLE->text();
+    attemptPort_ = portFromText(portLE->text());
+    socket_->connectToHost(attemptHost_, attemptPort_);
+}
+
+void Stars::socketError(QAbstractSocket::SocketError)
+{
+    // While retrying, attempts fail quietly: the user was told once when the retries started.
+    if (!retrying_)
+        emit log(tr("Stars server %1: %2").arg(endpoint(), socket_->errorString()), red);
+    // An attempt that never got a connection ends here; an open one ends in
+    // disconnectedFromStars.
+    if (socket_->state() == QAbstractSocket::UnconnectedState
+        && stat_.state() == ConnectStat::Disconnected && !closingOnRequest_)
+        retryLater();
+}
+
+void Stars::retryLater()
+{
+    if (reconnectMs_ <= 0)
+        return;
+    if (!retrying_) {
+        retrying_ = true;
+        emit log(tr("Retrying the connection to %1 every %2 s")
+                     .arg(endpoint(), QString::number(reconnectMs_ / 1000.0)),
+                 black);
+    }
+    reconnectTimer_.start(reconnectMs_);
+}
+
+void Stars::loggedIn()
+{
+    if (retrying_)
+        emit log(tr("Reconnected to %1").arg(endpoint()), black);
+    stopRetrying();
+}
+
+void Stars::stopRetrying()
+{
+    reconnectTimer_.stop();
+    retrying_ = false;
+}
+
+void Stars::setReconnectInterval(int ms)
+{
+    reconnectMs_ = qMax(0, ms);
+    if (reconnectMs_ == 0)
+        stopRetrying();
+}
+
+QString Stars::endpoint() const
+{
+    // An IPv6 address needs brackets before its port.
+    const QString host = attemptHost_.contains(u':') ? u'[' + attemptHost_ + u']' : attemptHost_;
+    return host + u':' + QString::number(attemptPort_);
+}
+
+QString Stars::notSentReason() const
+{
+    switch (stat_.state()) {
+    case ConnectStat::Connected:
+        return tr("write failed");
+    case ConnectStat::Connecting:
+        return tr("not logged in");
+    default:
+        return tr("not connected");
+    }
 }
 
 void Stars::setBusy(bool f)

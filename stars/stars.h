@@ -6,9 +6,11 @@
 #include "stars/commandregistry.h"
 #include "stars/connectstat.h"
 
+#include <QAbstractSocket>
 #include <QColor>
 #include <QFrame>
 #include <QStringList>
+#include <QTimer>
 
 class QTcpSocket;
 
@@ -30,6 +32,17 @@ public:
     // "Stars is not ready (...)" text when nothing was written.
     QString sendLine(const QString &nodeName, const QString &fromCh, const QString &to,
                      const QString &text);
+
+    // Why a line handed to sendLine now is not written ("not connected", "not logged in"), for
+    // the log line of a command that did not go out.
+    [[nodiscard]] QString notSentReason() const;
+
+    // The pause before the connection is tried again after it ended without the user asking;
+    // 0 (the default) never retries.
+    void setReconnectInterval(int ms);
+    [[nodiscard]] int reconnectInterval() const { return reconnectMs_; }
+    // True while the connection is being retried.
+    [[nodiscard]] bool isRetrying() const { return retrying_; }
 
 signals:
     void starsIsReady();
@@ -77,6 +90,12 @@ private:
     [[nodiscard]] bool isAccepted(const QString &line) const;
     void readHistory(QString &host, QString &port) const;
     void appendHistory(const QString &text) const;
+    void attemptConnection();
+    void socketError(QAbstractSocket::SocketError error);
+    void loggedIn();
+    void retryLater();
+    void stopRetrying();
+    [[nodiscard]] QString endpoint() const;
 
     const QColor sendColor {0, 200, 120};
     QStringList keys;
@@ -85,4 +104,13 @@ private:
     bool busy_ = false;
     CommandRegistry commands_;
     bool logSendingMsg = false;
+
+    // Where the current or last connection attempt went, for the messages about it.
+    QString attemptHost_;
+    quint16 attemptPort_ = 0;
+    QTimer reconnectTimer_;
+    int reconnectMs_ = 0;
+    bool retrying_ = false;
+    // The user pressed Disconnect: the end of this connection is not retried.
+    bool closingOnRequest_ = false;
 };

@@ -73,6 +73,13 @@ private slots:
     void lowDelayOption();
     void commandLeavesBeforeTheCallerGoesOn();
 
+    void connectionOutcomes_data();
+    void connectionOutcomes();
+    void reconnectsWhenTheServerComes();
+    void failedLogInNotRetried_data();
+    void failedLogInNotRetried();
+    void notSentReasonFollowsTheState();
+
 private:
     void writeKeys(const QByteArray &content);
     void makePanel();
@@ -82,6 +89,8 @@ private:
     // client had to say about earlier lines is on the server by then.
     bool sync();
     [[nodiscard]] QTcpSocket *socket() const { return stars_->findChild<QTcpSocket *>(); }
+    // A loopback port that nothing listens on any more.
+    [[nodiscard]] static quint16 closedPort();
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString oldCwd_;
@@ -694,7 +703,9 @@ void tst_Stars::connectionRefused()
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(notReady.size(), 0);
-    QVERIFY(logs_.isEmpty());
+    QCOMPARE(
+        logs_,
+        QStringList {QStringLiteral("Stars server 127.0.0.1:%1: Connection refused").arg(port)});
 
     // The button makes a new attempt.
     stars_->portLE->setText(QString::number(server_->port()));
@@ -730,7 +741,7 @@ void tst_Stars::portTakenModulo65536()
     stars_->portLE->setText(QString::number(int(server_->port()) + 65536));
     QVERIFY(logIn());
 
-    // "abc" aims at port 0, which nothing accepts: the panel stays disconnected and quiet.
+    // "abc" aims at port 0, which nothing accepts: the panel stays disconnected and says why.
     stars_->connectToStars();
     QVERIFY(waitForState(ConnectStat::Disconnected));
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
@@ -742,7 +753,9 @@ void tst_Stars::portTakenModulo65536()
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(socket()->peerPort(), quint16(0));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
-    QVERIFY(logs_.isEmpty());
+    QCOMPARE(logs_.size(), 1);
+    QVERIFY2(logs_.constFirst().startsWith("Stars server 127.0.0.1:0: "),
+             qPrintable(logs_.join('\n')));
 }
 
 void tst_Stars::silentServer()
@@ -892,6 +905,188 @@ void tst_Stars::commandLeavesBeforeTheCallerGoesOn()
     stars_->sendCmd("", "Shutter", "SetValue 1");
     QCOMPARE(pendingWhenSent, 0);
     QTRY_VERIFY(server_->messageLines().contains("Vexlor>Shutter SetValue 1"));
+}
+
+quint16 tst_Stars::closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.serverPort();
+}
+
+namespace {
+
+const QColor red(255, 0, 0);
+const QColor black(0, 0, 0);
+
+// The lines of a log spy that tell about the connection itself (not the key exchange).
+QStringList connectionLines(const QSignalSpy &logs)
+{
+    static const QRegularExpression about(
+        QStringLiteral("^(Stars server |Retrying |Reconnected |Log-in to )"));
+    QStringList lines;
+    for (const QList<QVariant> &args : logs) {
+        if (about.match(args.at(0).toString()).hasMatch())
+            lines.append(args.at(0).toString());
+    }
+    return lines;
+}
+
+QColor colourOf(const QSignalSpy &logs, const QString &line)
+{
+    for (const QList<QVariant> &args : logs) {
+        if (args.at(0).toString() == line)
+            return args.at(1).value<QColor>();
+    }
+    return QColor();
+}
+
+} // namespace
+
+void tst_Stars::connectionOutcomes_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("serverPort"); // the test server's port, or one nothing listens on
+    QTest::addColumn<bool>("dropAfterLogIn");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("refused port") << "127.0.0.1" << false << false << "Connection refused";
+    // The reserved .invalid domain never resolves.
+    QTest::newRow("unresolvable name")
+        << "vexlor-test.invalid" << true << false << "Host not found";
+    QTest::newRow("drop by the server")
+        << "127.0.0.1" << true << true << "The remote host closed the connection";
+}
+
+void tst_Stars::connectionOutcomes()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, serverPort);
+    QFETCH(bool, dropAfterLogIn);
+    QFETCH(QString, reason);
+
+    const quint16 port = serverPort ? server_->port() : closedPort();
+    QVERIFY(port != 0);
+    stars_->hostLE->setText(host);
+    stars_->portLE->setText(QString::number(port));
+    if (dropAfterLogIn)
+        QVERIFY(logIn());
+    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
+
+    if (dropAfterLogIn)
+        server_->closeClients();
+    else
+        stars_->connectToStars();
+    QVERIFY(QTest::qWaitFor([&] { return errors.size() == 1; }, 30000));
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+
+    const QString line = QStringLiteral("Stars server %1:%2: %3").arg(host).arg(port).arg(reason);
+    QCOMPARE(connectionLines(logs), QStringList {line});
+    QCOMPARE(colourOf(logs, line), red);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QVERIFY(!stars_->isRetrying());
+}
+
+void tst_Stars::reconnectsWhenTheServerComes()
+{
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    stars_->portLE->setText(QString::number(port));
+    stars_->setReconnectInterval(100);
+    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    QSignalSpy states(socket(), &QAbstractSocket::stateChanged);
+    const auto attempts = [&states] {
+        return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).value<QAbstractSocket::SocketState>()
+                == QAbstractSocket::ConnectingState;
+        });
+    };
+
+    // Started before the server: several attempts fail, and the log says so once.
+    stars_->connectToStars();
+    QVERIFY(QTest::qWaitFor([&] { return attempts() >= 3; }));
+    QVERIFY(stars_->isRetrying());
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    const QString refused
+        = QStringLiteral("Stars server 127.0.0.1:%1: Connection refused").arg(port);
+    const QString retrying
+        = QStringLiteral("Retrying the connection to 127.0.0.1:%1 every 0.1 s").arg(port);
+    const QString reconnected = QStringLiteral("Reconnected to 127.0.0.1:%1").arg(port);
+    QCOMPARE(connectionLines(logs), QStringList({refused, retrying}));
+    QCOMPARE(colourOf(logs, refused), red);
+
+    StarsServer later;
+    later.setKeyFile(dir_->filePath("Vexlor.key"));
+    QVERIFY(later.listen(port));
+    QSignalSpy connections(&later, &StarsServer::clientConnected);
+    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected(); }, 5000));
+    QVERIFY(!stars_->isRetrying());
+    QCOMPARE(connectionLines(logs), QStringList({refused, retrying, reconnected}));
+    stars_->sendCmd("", "Motor1", "Stop");
+    QTRY_VERIFY(later.messageLines().contains("Vexlor>Motor1 Stop"));
+
+    // A drop by the server is said and retried like a failed start.
+    later.closeClients();
+    QVERIFY(QTest::qWaitFor([&] { return connectionLines(logs).size() == 6; }, 5000));
+    QVERIFY(stars_->isConnected());
+    const QString dropped
+        = QStringLiteral("Stars server 127.0.0.1:%1: The remote host closed the connection")
+              .arg(port);
+    QCOMPARE(connectionLines(logs),
+             QStringList({refused, retrying, reconnected, dropped, retrying, reconnected}));
+    QCOMPARE(connections.size(), 2);
+
+    // The user's Disconnect is not undone.
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    QVERIFY(!connections.wait(1000));
+    QCOMPARE(connections.size(), 2);
+    QCOMPARE(later.clientCount(), 0);
+    QVERIFY(!stars_->isRetrying());
+    QCOMPARE(connectionLines(logs).size(), 6);
+}
+
+void tst_Stars::failedLogInNotRetried_data()
+{
+    QTest::addColumn<int>("misbehaviour");
+    QTest::newRow("wrong key") << int(StarsServer::Misbehaviour::RejectAll);
+    QTest::newRow("server closes on the key") << int(StarsServer::Misbehaviour::CloseOnKey);
+}
+
+void tst_Stars::failedLogInNotRetried()
+{
+    QFETCH(int, misbehaviour);
+
+    server_->setMisbehaviour(StarsServer::Misbehaviour(misbehaviour));
+    stars_->setReconnectInterval(50);
+    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    QSignalSpy connections(server_.get(), &StarsServer::clientConnected);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(notReady.wait());
+    QVERIFY(!connections.wait(500));
+    QCOMPARE(connections.size(), 1);
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QVERIFY(!stars_->isRetrying());
+    const QString notRetrying
+        = QStringLiteral("Log-in to 127.0.0.1:%1 did not succeed; not retrying")
+              .arg(server_->port());
+    QVERIFY2(connectionLines(logs).contains(notRetrying),
+             qPrintable(connectionLines(logs).join('\n')));
+    QCOMPARE(colourOf(logs, notRetrying), red);
+    QVERIFY(!connectionLines(logs).join('\n').contains("Retrying"));
+}
+
+void tst_Stars::notSentReasonFollowsTheState()
+{
+    QCOMPARE(stars_->notSentReason(), QString("not connected"));
+    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(waitForState(ConnectStat::Connecting));
+    QCOMPARE(stars_->notSentReason(), QString("not logged in"));
 }
 
 QTEST_MAIN(tst_Stars)

@@ -9,9 +9,9 @@ StarsServer::StarsServer(QObject *parent)
     connect(&server_, &QTcpServer::newConnection, this, &StarsServer::onNewConnection);
 }
 
-bool StarsServer::listen()
+bool StarsServer::listen(quint16 port)
 {
-    return server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return server_.listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
 void StarsServer::sendLine(const QByteArray &line)

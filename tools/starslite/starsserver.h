@@ -49,8 +49,8 @@ public:
 
     explicit StarsServer(QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1 with a free port.
-    bool listen();
+    // Listens on 127.0.0.1, on the given port or, with 0, a free one.
+    bool listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
 
     void setKeyFile(const QString &path) { keyFile_ = path; }
