@@ -3,9 +3,11 @@
 #include "app/configstore.h"
 #include "app/lineitems.h"
 #include "input/pad.h"
+#include "stars/amsg.h"
 #include "stars/stars.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QVarLengthArray>
 
 namespace {
@@ -14,6 +16,22 @@ void showWindow(TableWindow &window)
 {
     window.show();
     window.raise();
+}
+
+// Seconds between reconnection attempts; 0 (the default, and what anything but a whole number
+// up to a day gives) never retries.
+int reconnectSeconds(const ConfigStore &store)
+{
+    const QString text = store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0"));
+    bool ok = false;
+    const int seconds = text.toInt(&ok, 10);
+    if (!ok || seconds < 0 || seconds > 86400) {
+        qDebug().nospace() << "STARS_Reconnect is not a number of seconds from 0 to 86400, "
+                              "reconnecting stays off : "
+                           << text;
+        return 0;
+    }
+    return seconds;
 }
 
 } // namespace
@@ -54,6 +72,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     stars->hostLE->setText(
         store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
     stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
+    stars->setReconnectInterval(reconnectSeconds(store) * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
 
@@ -110,6 +129,14 @@ void Body::padStatChanged(Pad *p)
             collected.append(&assign);
     }
 
+    if (collected.isEmpty())
+        return;
+
+    // The client hands back the line when it wrote it, and another text when it did not: the
+    // log must not show a command as gone that never reached the instrument.
+    QString result;
+    const QMetaObject::Connection watch = connect(stars, &Stars::sendingAskToStars, this,
+                                                  [&result](const QString &r) { result = r; });
     for (const Assign *assign : collected) {
         for (const Action *action : assign->actions) {
             // Read at the action's turn: an internal command earlier in this dispatch counts.
@@ -117,12 +144,21 @@ void Body::padStatChanged(Pad *p)
                 continue;
             if (action->command.startsWith(QLatin1String("--"))) {
                 execInternalCmd(action->command, action->parameter);
-            } else {
-                stars->sendCmd(QString(), action->command, action->parameter);
-                emit log(tr("Stars: %1 %2").arg(action->command, action->parameter));
+                continue;
             }
+            result.clear();
+            stars->sendCmd(QString(), action->command, action->parameter);
+            const QString line = tr("Stars: %1 %2").arg(action->command, action->parameter);
+            const QString written = composeLine(senderName(stars->nameOnStarsLE->text(), QString()),
+                                                action->command, action->parameter);
+            if (result == written)
+                emit log(line);
+            else
+                emit log(line + tr(" (not sent: %1)").arg(stars->notSentReason()),
+                         QColor(255, 0, 0));
         }
     }
+    disconnect(watch);
 }
 
 void Body::execInternalCmd(const QString &cmd, const QString &prm)

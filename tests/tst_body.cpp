@@ -4,14 +4,16 @@
 #include "mapping/body.h"
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
-#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
+#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SDL3/SDL.h>
@@ -68,6 +70,11 @@ private slots:
     void twoControllers();
     void loggedOutCommandIsLoggedNotWritten();
 
+    void unsentCommandsMarked_data();
+    void unsentCommandsMarked();
+    void reconnectsWhenTheServerComes();
+    void releaseFiresWhenControllerIsLost();
+
 private:
     // A main window built from the example configuration, pointed at the test server.
     void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
@@ -87,6 +94,8 @@ private:
 
     QTemporaryDir dir_;
     std::unique_ptr<StarsServer> server_;
+    // The port the configuration names: the server's, kept when a test replaces the server.
+    quint16 port_ = 0;
     std::unique_ptr<Body> body_;
 };
 
@@ -104,6 +113,7 @@ void tst_Body::init()
     server_ = std::make_unique<StarsServer>();
     QVERIFY(server_->listen());
     server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    port_ = server_->port();
 }
 
 void tst_Body::cleanup()
@@ -126,8 +136,7 @@ void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QStr
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(config);
     file.write(
-        "\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server_->port())
-        + "\nKey_File_Name \""
+        "\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(port_) + "\nKey_File_Name \""
         + (keyFile.isEmpty() ? dir_.filePath(QStringLiteral("Vexlor.key")) : keyFile).toUtf8()
         + "\"\n");
     file.close();
@@ -637,12 +646,123 @@ void tst_Body::loggedOutCommandIsLoggedNotWritten()
 
     QSignalSpy asks(body_->stars_, &Stars::sendingAskToStars);
     QVERIFY(pad->setButton(buttonX, true));
-    QTRY_VERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
+    QTRY_VERIFY(logMessages().contains(
+        QStringLiteral("Stars: Shutter SetValue 1 (not sent: not logged in)")));
     QCOMPARE(asks.count(), 1);
     QCOMPARE(asks.at(0).at(0).toString(),
              QStringLiteral("Stars is not ready (Vexlor>Shutter SetValue 1)"));
     QVERIFY(!body_->stars_->isConnected());
     QCOMPARE(lines(server_->receivedLines()), QByteArrayList {"Vexlor secret-key-1"});
+}
+
+void tst_Body::unsentCommandsMarked_data()
+{
+    QTest::addColumn<QString>("server"); // what the server does
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QByteArrayList>("sent");
+
+    QTest::newRow("logged in") << "running"
+                               << "Stars: Shutter SetValue 1" << QColor(0, 0, 0)
+                               << QByteArrayList {"Vexlor>Shutter SetValue 1"};
+    QTest::newRow("server stopped") << "stopped"
+                                    << "Stars: Shutter SetValue 1 (not sent: not connected)"
+                                    << QColor(255, 0, 0) << QByteArrayList {};
+    QTest::newRow("log-in unanswered") << "silent"
+                                       << "Stars: Shutter SetValue 1 (not sent: not logged in)"
+                                       << QColor(255, 0, 0) << QByteArrayList {};
+}
+
+void tst_Body::unsentCommandsMarked()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, logged);
+    QFETCH(QColor, colour);
+    QFETCH(QByteArrayList, sent);
+
+    if (server == QLatin1String("silent"))
+        server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    startExample({}, server == QLatin1String("running"));
+    if (server == QLatin1String("silent")) {
+        QTRY_COMPARE(body_->stars_->statusL->text(), QStringLiteral("Connecting"));
+    } else if (server == QLatin1String("stopped")) {
+        server_.reset();
+        QTRY_COMPARE(body_->stars_->findChild<QTcpSocket *>()->state(),
+                     QAbstractSocket::UnconnectedState);
+        server_ = std::make_unique<StarsServer>();
+    }
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QSignalSpy logs(body_.get(), &Body::log);
+    QVERIFY(pad->setButton(buttonX, true));
+    QVERIFY(QTest::qWaitFor([&] { return !logs.isEmpty(); }, 5000));
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), logged);
+    QCOMPARE(logs.at(0).at(1).value<QColor>(), colour);
+    QTRY_COMPARE(lines(server_->messageLines()), sent);
+}
+
+void tst_Body::reconnectsWhenTheServerComes()
+{
+    // Nothing listens on the configured port when the program starts.
+    server_.reset();
+    server_ = std::make_unique<StarsServer>();
+    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    startExample("STARS_Reconnect 1\n", false);
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port_);
+    QTRY_VERIFY(logMessages().contains(
+        QStringLiteral("Retrying the connection to %1 every 1 s").arg(endpoint)));
+    QVERIFY(logMessages().contains(
+        QStringLiteral("Stars server %1: Connection refused").arg(endpoint)));
+
+    QVERIFY(server_->listen(port_));
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Reconnected to %1").arg(endpoint)));
+    QCOMPARE(logMessages().filter(QStringLiteral("Stars server ")).size(), 1);
+
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    QVERIFY(pad->setButton(buttonX, true));
+    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
+    QVERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
+}
+
+void tst_Body::releaseFiresWhenControllerIsLost()
+{
+    // What stops a motor on release must also go out when the controller is unplugged while
+    // held: SDL reports its elements back at rest before it reports the removal.
+    startWith("ACTION Up \"Up\" Stage2Y JogPlus\n"
+              "ACTION Stop \"Stop\" Stage2Y Stop\n"
+              "ACTION Go \"Go\" Stage2X JogPlus\n"
+              "ACTION Hold \"Hold\" Stage2X Stop\n"
+              "CONTROLLER C1 \"*\" \"*\"\n"
+              "BUTTON B_U dpup Up\n"
+              "BUTTON A_LX leftx \"Left X\"\n"
+              "ASSIGN up C1 B_U 0 1 Up\n"
+              "ASSIGN stop C1 B_U 0 0 Stop\n"
+              "ASSIGN go C1 A_LX 1 0.5 Go\n"
+              "ASSIGN hold C1 A_LX 0 0 Hold\n");
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    QVERIFY(pad->setButton(dpadUp, true));
+    QVERIFY(pad->setAxis(0, 32767));
+    QTRY_COMPARE(server_->messageLines().size(), 2);
+
+    QVERIFY(pad->detach());
+    QTRY_VERIFY(logText().contains(QLatin1String("] : Controller Disconnected")));
+    const QStringList logged = logMessages();
+    const qsizetype gone
+        = logged.indexOf(QRegularExpression(QStringLiteral("Controller Disconnected$")));
+    const QStringList beforeGone = logged.mid(0, gone);
+    QVERIFY2(beforeGone.contains(QStringLiteral("Stars: Stage2Y Stop")),
+             qPrintable(logged.join(u'\n')));
+    QVERIFY2(beforeGone.contains(QStringLiteral("Stars: Stage2X Stop")),
+             qPrintable(logged.join(u'\n')));
+    QTRY_COMPARE(server_->messageLines().size(), 4);
+    const QByteArrayList received = lines(server_->messageLines());
+    QCOMPARE(QSet<QByteArray>(received.cbegin() + 2, received.cend()),
+             QSet<QByteArray>({"Vexlor>Stage2Y Stop", "Vexlor>Stage2X Stop"}));
 }
 
 QTEST_MAIN(tst_Body)
