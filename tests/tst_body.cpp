@@ -4,6 +4,7 @@
 #include "mapping/body.h"
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
+#include "tests/messagecapture.h"
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
@@ -73,6 +74,8 @@ private slots:
     void unsentCommandsMarked_data();
     void unsentCommandsMarked();
     void reconnectsWhenTheServerComes();
+    void reconnectKey_data();
+    void reconnectKey();
     void releaseFiresWhenControllerIsLost();
 
 private:
@@ -726,6 +729,51 @@ void tst_Body::reconnectsWhenTheServerComes()
     QVERIFY(pad->setButton(buttonX, true));
     QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
     QVERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
+}
+
+void tst_Body::reconnectKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // empty: the key is not given
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<bool>("diagnosed");
+
+    QTest::newRow("not given") << "STARS_Reconnect"
+                               << "" << 0 << false;
+    QTest::newRow("seconds") << "STARS_Reconnect"
+                             << "5" << 5000 << false;
+    QTest::newRow("key in any letter case") << "stars_reconnect"
+                                            << "2" << 2000 << false;
+    QTest::newRow("zero is off") << "STARS_Reconnect"
+                                 << "0" << 0 << false;
+    QTest::newRow("a day at most") << "STARS_Reconnect"
+                                   << "86400" << 86400000 << false;
+    QTest::newRow("more than a day") << "STARS_Reconnect"
+                                     << "86401" << 0 << true;
+    QTest::newRow("negative") << "STARS_Reconnect"
+                              << "-1" << 0 << true;
+    QTest::newRow("not a number") << "STARS_Reconnect"
+                                  << "soon" << 0 << true;
+    QTest::newRow("fraction") << "STARS_Reconnect"
+                              << "0.5" << 0 << true;
+}
+
+void tst_Body::reconnectKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, intervalMs);
+    QFETCH(bool, diagnosed);
+
+    ConfigStore store;
+    store.set(QStringLiteral("STARS_Port"), QString::number(port_), QString());
+    if (!value.isEmpty())
+        store.set(key, value, QString());
+    MessageCapture capture;
+    body_ = std::make_unique<Body>(store);
+    QCOMPARE(body_->stars_->reconnectInterval(), intervalMs);
+    QCOMPARE(capture.messages().filter(QStringLiteral("STARS_Reconnect")).size(),
+             diagnosed ? 1 : 0);
 }
 
 void tst_Body::releaseFiresWhenControllerIsLost()
