@@ -16,8 +16,8 @@ namespace {
 void print(const QString &text)
 {
     const QByteArray line
-        = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "))
-           + text + QLatin1Char('\n'))
+        = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + text
+           + QLatin1Char('\n'))
               .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     // The output usually goes to a file that someone is watching.
@@ -76,17 +76,16 @@ int main(int argc, char *argv[])
                      [] { print(QStringLiteral("connection opened")); });
     QObject::connect(&server, &StarsServer::clientDisconnected, &server,
                      [] { print(QStringLiteral("connection closed")); });
-    QObject::connect(&server, &StarsServer::loggedIn, &server, [](const QString &node) {
-        print(QStringLiteral("%1 logged in").arg(node));
-    });
+    QObject::connect(&server, &StarsServer::loggedIn, &server,
+                     [](const QString &node) { print(QStringLiteral("%1 logged in").arg(node)); });
     QObject::connect(&server, &StarsServer::rejected, &server, [](const QByteArray &keyLine) {
         const QByteArray node = keyLine.left(keyLine.indexOf(' '));
-        print(QStringLiteral("%1 rejected: wrong key or no key file").arg(QString::fromLatin1(node)));
+        print(
+            QStringLiteral("%1 rejected: wrong key or no key file").arg(QString::fromLatin1(node)));
     });
-    QObject::connect(&server, &StarsServer::messageReceived, &server,
-                     [](const QString &, const QByteArray &line) {
-                         print(QString::fromUtf8(line));
-                     });
+    QObject::connect(
+        &server, &StarsServer::messageReceived, &server,
+        [](const QString &, const QByteArray &line) { print(QString::fromUtf8(line)); });
 
     print(QStringLiteral("starslite listening on 127.0.0.1:%1, keys from %2")
               .arg(server.port())
