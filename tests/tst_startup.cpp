@@ -87,6 +87,11 @@ void tst_Startup::configurationFile_data()
     QTest::newRow("style option is the application's")
         << "Vexlor" << QStringList {"-style", "fusion"}
         << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("-H is an ordinary option, not help")
+        << "Vexlor" << QStringList {"-H"} << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("--helper is an ordinary option")
+        << "Vexlor" << QStringList {"--helper"}
+        << QStringList {openFailure("marker-program-dir.cfg")};
     QTest::newRow("English name") << "Vexlore" << QStringList {}
                                   << QStringList {openFailure("marker-program-dir.cfg")};
     QTest::newRow("Japanese name")
