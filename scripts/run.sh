@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Vexlor and starts it; under a virtual X display when none is present.
-# Arguments are passed to the program (for example: -c other.cfg, -e).
+# Arguments are passed to the program (for example: -c other.cfg, -e). On a first run the example
+# configuration, a random key and, when no server answers on this machine, a local one are set up
+# (scripts/start.sh says what it does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-program="${VEXLOR_BUILD_DIR:-build}/Vexlor"
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$program" "$@"
-else
-    exec xvfb-run -a "$program" "$@"
-fi
+exec bash scripts/start.sh "$@"

@@ -15,6 +15,8 @@ private slots:
     void configurationFile_data();
     void configurationFile();
     void quitRequestEndsTheProgram();
+    void printAndExit_data();
+    void printAndExit();
 
 private:
     QTemporaryDir programDir_;
@@ -84,6 +86,11 @@ void tst_Startup::configurationFile_data()
                                                    << QStringList {openFailure("missing.cfg")};
     QTest::newRow("style option is the application's")
         << "Vexlor" << QStringList {"-style", "fusion"}
+        << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("-H is an ordinary option, not help")
+        << "Vexlor" << QStringList {"-H"} << QStringList {openFailure("marker-program-dir.cfg")};
+    QTest::newRow("--helper is an ordinary option")
+        << "Vexlor" << QStringList {"--helper"}
         << QStringList {openFailure("marker-program-dir.cfg")};
     QTest::newRow("English name") << "Vexlore" << QStringList {}
                                   << QStringList {openFailure("marker-program-dir.cfg")};
@@ -159,6 +166,50 @@ void tst_Startup::quitRequestEndsTheProgram()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 #endif
+}
+
+void tst_Startup::printAndExit_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("alsoPrinted");
+
+    const QString version = QStringLiteral("Vexlor " VEXLOR_VERSION);
+    const QString usage = QStringLiteral("Usage: Vexlor [options]");
+    // Where the configuration is looked for: the program's directory, wherever it was started.
+    const QString programDir = QDir::toNativeSeparators(programDir_.path());
+    QTest::newRow("--help") << QStringList {"--help"} << usage << programDir;
+    QTest::newRow("-h") << QStringList {"-h"} << usage << QStringLiteral("-config FILE");
+    QTest::newRow("-h after other options")
+        << QStringList {"-e", "-c", "other.cfg", "-h"} << usage << QStringLiteral("-check");
+    QTest::newRow("--version") << QStringList {"--version"} << version << QString();
+    QTest::newRow("--version with a configuration")
+        << QStringList {"-c", "other.cfg", "--version"} << version << QString();
+}
+
+// With no display at all: the program must not reach the window system to print these.
+void tst_Startup::printAndExit()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, alsoPrinted);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0, qPrintable(errors));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(output.section(u'\n', 0, 0), firstLine);
+    QVERIFY2(output.contains(alsoPrinted), qPrintable(output));
+    // Nothing of the ordinary start-up ran: no configuration was read.
+    QVERIFY2(!errors.contains(QLatin1String("config file")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -1,5 +1,6 @@
 #include "starsserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 
@@ -96,6 +97,7 @@ void StarsServer::onReadyRead(QTcpSocket *socket)
             return;
         if (client->loggedIn) {
             messageLines_.append(line);
+            emit messageReceived(client->node, line);
             onMessageLine(*client, line);
         } else {
             onKeyLine(*client, line);
@@ -125,7 +127,7 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
         accept = false;
         break;
     default:
-        accept = blank >= 0 && keyMatches(key);
+        accept = blank >= 0 && keyMatches(node, key);
         break;
     }
     if (!accept) {
@@ -169,9 +171,21 @@ void StarsServer::onMessageLine(const Client &client, const QByteArray &line)
     }
 }
 
-bool StarsServer::keyMatches(const QByteArray &key) const
+QString StarsServer::keyFileOf(const QByteArray &node) const
 {
-    QFile file(keyFile_);
+    if (keyFolder_.isEmpty())
+        return keyFile_;
+    if (node.isEmpty() || node.startsWith('.') || node.contains('/') || node.contains('\\'))
+        return QString();
+    return QDir(keyFolder_).filePath(QString::fromLatin1(node) + QLatin1String(".key"));
+}
+
+bool StarsServer::keyMatches(const QByteArray &node, const QByteArray &key) const
+{
+    const QString keyFile = keyFileOf(node);
+    if (keyFile.isEmpty())
+        return false;
+    QFile file(keyFile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QList<QByteArray> keys = file.readAll().split('\n');

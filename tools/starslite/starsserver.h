@@ -49,11 +49,16 @@ public:
 
     explicit StarsServer(QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1, on the given port or, with 0, a free one.
+    // Listens on 127.0.0.1, on a free port when none is given.
     bool listen(quint16 port = 0);
+    [[nodiscard]] QString errorString() const { return server_.errorString(); }
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
 
+    // One key file for every node.
     void setKeyFile(const QString &path) { keyFile_ = path; }
+    // One key file per node instead: FOLDER/NODE.key. A node name that could leave the folder
+    // (empty, a path separator, a leading dot) has no key file and is rejected.
+    void setKeyFolder(const QString &path) { keyFolder_ = path; }
     // The challenge line sent on connection, without its LF.
     void setChallenge(const QByteArray &challenge) { challenge_ = challenge; }
     void setMisbehaviour(Misbehaviour m) { misbehaviour_ = m; }
@@ -81,6 +86,8 @@ signals:
     void loggedIn(const QString &node);
     void rejected(const QByteArray &keyLine);
     void lineReceived(const QByteArray &line);
+    // A line from a logged-in client (key lines never come here).
+    void messageReceived(const QString &node, const QByteArray &line);
 
 private:
     struct Client
@@ -94,12 +101,14 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
     void onMessageLine(const Client &client, const QByteArray &line);
-    [[nodiscard]] bool keyMatches(const QByteArray &key) const;
+    [[nodiscard]] bool keyMatches(const QByteArray &node, const QByteArray &key) const;
+    [[nodiscard]] QString keyFileOf(const QByteArray &node) const;
     [[nodiscard]] Client *clientOf(QTcpSocket *socket);
 
     QTcpServer server_;
     QList<Client> clients_;
     QString keyFile_;
+    QString keyFolder_;
     QByteArray challenge_ = "7";
     Misbehaviour misbehaviour_ = Misbehaviour::None;
     bool bounceUnknown_ = false;
