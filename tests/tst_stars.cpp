@@ -1,6 +1,7 @@
 #include "stars/stars.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -924,24 +925,29 @@ void tst_Stars::peerStopsReading()
 void tst_Stars::logInTimesOut_data()
 {
     QTest::addColumn<StarsServer::Misbehaviour>("server");
+    QTest::addColumn<QByteArray>("lateChallenge");
     QTest::addColumn<QString>("redLine");
 
-    QTest::newRow("no challenge") << StarsServer::Misbehaviour::Silent
+    QTest::newRow("no challenge") << StarsServer::Misbehaviour::Silent << QByteArray()
                                   << "no challenge from the server within 0.3 s; connection closed";
+    // The challenge comes late; the key still gets the whole time of its own step.
     QTest::newRow("key not answered")
-        << StarsServer::Misbehaviour::NoAnswer
+        << StarsServer::Misbehaviour::Silent << QByteArray("7")
         << "no answer to the key from the server within 0.3 s; connection closed";
-    QTest::newRow("log-in in time") << StarsServer::Misbehaviour::None << QString();
+    QTest::newRow("log-in in time") << StarsServer::Misbehaviour::None << QByteArray() << QString();
 }
 
 void tst_Stars::logInTimesOut()
 {
     QFETCH(StarsServer::Misbehaviour, server);
+    QFETCH(QByteArray, lateChallenge);
     QFETCH(QString, redLine);
 
-    stars_->setLogInTimeout(300ms);
+    const auto timeout = 300ms;
+    stars_->setLogInTimeout(timeout);
     server_->setMisbehaviour(server);
     QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
     stars_->connectToStars();
     if (redLine.isEmpty()) {
         QVERIFY(waitForState(ConnectStat::Connected));
@@ -951,11 +957,20 @@ void tst_Stars::logInTimesOut()
         QVERIFY(redLogs_.isEmpty());
         return;
     }
+    QVERIFY(connected.wait());
+    QElapsedTimer sinceChallenge;
+    if (!lateChallenge.isEmpty()) {
+        QVERIFY(!notReady.wait(200));
+        server_->sendLine(lateChallenge);
+        sinceChallenge.start();
+    }
     QVERIFY(notReady.wait(5000));
+    if (sinceChallenge.isValid())
+        QVERIFY2(sinceChallenge.elapsed() >= 250, QByteArray::number(sinceChallenge.elapsed()));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(redLogs_, QStringList {redLine});
     QTRY_COMPARE(server_->clientCount(), 0);
-    if (server == StarsServer::Misbehaviour::NoAnswer)
+    if (!lateChallenge.isEmpty())
         QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
 
     // The button still logs in.
