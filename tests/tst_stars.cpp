@@ -831,7 +831,8 @@ void tst_Stars::incomingLineBound()
 
     // What the client holds of an unfinished line, looked at each time the socket has read.
     qint64 peak = 0;
-    connect(socket(), &QIODevice::readyRead, this,
+    QObject probe; // ends the connection with this function
+    connect(socket(), &QIODevice::readyRead, &probe,
             [&] { peak = qMax(peak, socket()->bytesAvailable() + stars_->pendingLineBytes()); });
     QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
     if (bytes.isEmpty())
