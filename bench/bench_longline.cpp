@@ -1,6 +1,7 @@
-// Prints what a very long incoming line costs the client: resident memory while the line waits
-// for its LF, the peak when it is finally handled, and how parsing time grows with the number of
-// items on a line. Loopback only; asserts nothing.
+// Prints what long incoming lines cost the client: resident memory during a flood without a line
+// feed (before the log-in and after it), while a line at the bound waits for its LF and when it is
+// handled, and how parsing time grows with the number of items on a line. Loopback only; asserts
+// nothing.
 
 #include "stars/amsg.h"
 #include "stars/stars.h"
@@ -37,61 +38,86 @@ void resetPeak()
         clear.write("5");
 }
 
-void longLine(qsizetype mib)
+// A logged-in panel (or, with logIn false, one whose server stays silent after the connection).
+struct Fixture
 {
     QTemporaryDir dir;
-    QFile key(dir.filePath("bench.key"));
-    if (!key.open(QIODevice::WriteOnly))
-        return;
-    key.write("k0\n");
-    key.close();
-
     StarsServer server;
-    if (!server.listen())
-        return;
-    server.setKeyFile(key.fileName());
     Stars stars;
-    stars.nameOnStarsLE->setText("Bench");
-    stars.keyFileLE->setText(key.fileName());
-    stars.hostLE->setText("127.0.0.1");
-    stars.portLE->setText(QString::number(server.port()));
-    stars.connectToStars();
-    if (!QTest::qWaitFor([&] { return stars.isConnected(); }))
-        return;
-    auto *socket = stars.findChild<QTcpSocket *>();
+    QTcpSocket *socket = nullptr;
 
-    // Sent in 1 MiB pieces, each taken in by the client before the next, so that the server's
-    // side of this process holds no copy of the line while the client's cost is measured.
-    const qsizetype size = mib * 1024 * 1024;
-    server.clearReceived();
+    bool open(bool logIn)
+    {
+        QFile key(dir.filePath("bench.key"));
+        if (!key.open(QIODevice::WriteOnly))
+            return false;
+        key.write("k0\n");
+        key.close();
+        if (!server.listen())
+            return false;
+        server.setKeyFile(key.fileName());
+        if (!logIn)
+            server.setMisbehaviour(StarsServer::Misbehaviour::Silent);
+        stars.nameOnStarsLE->setText("Bench");
+        stars.keyFileLE->setText(key.fileName());
+        stars.hostLE->setText("127.0.0.1");
+        stars.portLE->setText(QString::number(server.port()));
+        socket = stars.findChild<QTcpSocket *>();
+        stars.connectToStars();
+        if (logIn)
+            return QTest::qWaitFor([&] { return stars.isConnected(); });
+        return QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; });
+    }
+};
+
+void flood(qint64 mib, bool logIn)
+{
+    Fixture f;
+    if (!f.open(logIn))
+        return;
     const qint64 before = statusKiB("VmRSS:");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
-    server.sendRaw("Term1>Bench Help ");
-    const QByteArray piece(1024 * 1024, 'x');
-    for (qsizetype sent = 0; sent < size; sent += piece.size()) {
-        server.sendRaw(piece);
-        if (!QTest::qWaitFor([&] { return socket->bytesAvailable() >= sent + piece.size(); },
-                             60000))
-            return;
-    }
-    const qint64 bufferMs = timer.elapsed();
-    const qint64 buffered = statusKiB("VmRSS:");
-    const qint64 bufferPeak = statusKiB("VmHWM:");
+    f.server.flood(mib * 1024 * 1024);
+    const bool closed = QTest::qWaitFor(
+        [&] { return f.socket->state() == QAbstractSocket::UnconnectedState; }, 60000);
+    const qint64 closeMs = timer.elapsed();
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%lld MiB flood without LF, %s: %s after %lld ms, %lld KiB sent by then; "
+                "RSS %lld KiB before, peak +%lld KiB\n",
+                mib, logIn ? "logged in" : "before the challenge",
+                closed ? "connection closed" : "STILL OPEN", closeMs,
+                f.server.floodBytesSent() / 1024, before, peak - before);
+}
+
+void lineAtTheBound()
+{
+    Fixture f;
+    if (!f.open(true))
+        return;
+    const QByteArray head = "Term1>Bench Help ";
+    const qsizetype body = Stars::maxLineLength - head.size() - 1;
+    f.server.clearReceived();
+    const qint64 before = statusKiB("VmRSS:");
+    resetPeak();
+    f.server.sendRaw(head + QByteArray(body, 'x'));
+    if (!QTest::qWaitFor([&] { return f.stars.pendingLineBytes() == head.size() + body; }))
+        return;
+    const qint64 waiting = statusKiB("VmHWM:");
 
     resetPeak();
-    timer.restart();
-    server.sendRaw("\n");
-    if (!QTest::qWaitFor([&] { return !server.receivedLines().isEmpty(); }, 600000))
+    QElapsedTimer timer;
+    timer.start();
+    f.server.sendRaw("\n");
+    if (!QTest::qWaitFor([&] { return !f.server.receivedLines().isEmpty(); }, 60000))
         return;
     const qint64 handleMs = timer.elapsed();
-    const qint64 handlePeak = statusKiB("VmHWM:");
-
-    std::printf("%4lld MiB line: RSS %lld KiB before, +%lld KiB while waiting for LF "
-                "(peak +%lld KiB, %lld ms), peak +%lld KiB while handling it (%lld ms)\n",
-                qint64(mib), before, buffered - before, bufferPeak - before, bufferMs,
-                handlePeak - before, handleMs);
+    const qint64 handling = statusKiB("VmHWM:");
+    std::printf("line at the bound (%lld bytes): RSS %lld KiB before, peak +%lld KiB while "
+                "waiting for its LF, peak +%lld KiB while handling it (%lld ms to the reply)\n",
+                qint64(Stars::maxLineLength), before, waiting - before, handling - before,
+                handleMs);
 }
 
 void manyItems(int items)
@@ -114,8 +140,9 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (qsizetype mib : {1, 8, 32, 64})
-        longLine(mib);
+    flood(256, false);
+    flood(256, true);
+    lineAtTheBound();
     for (int items : {1000, 10000, 100000, 1000000, 4000000})
         manyItems(items);
     return 0;

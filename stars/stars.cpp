@@ -43,6 +43,15 @@ Stars::Stars(QWidget *parent)
     connect(hostLE, &QLineEdit::editingFinished, this, &Stars::newHost);
     connect(portLE, &QLineEdit::editingFinished, this, &Stars::newPort);
 
+    // Whatever the server sends or fails to send, the panel holds a bounded amount and waits a
+    // bounded time.
+    socket_->setReadBufferSize(maxLineLength);
+    logInTimer_.setSingleShot(true);
+    logInTimer_.setInterval(logInTimeout);
+    connect(&logInTimer_, &QTimer::timeout, this, &Stars::logInTimedOut);
+    connect(socket_, &QTcpSocket::connected, this, &Stars::beginLogIn);
+    connect(socket_, &QTcpSocket::disconnected, this, &Stars::endLogIn);
+
     setBusy(false);
 }
 
@@ -94,31 +103,110 @@ void Stars::closeConnection()
 
 void Stars::receive()
 {
-    // A rejected log-in disconnects inside the loop; lines still buffered then belong to nobody.
-    while (socket_->state() == QAbstractSocket::ConnectedState && socket_->canReadLine()) {
-        const QString line = QString::fromUtf8(socket_->readLine());
-        emit vlog(tr("msg from stars[%1]").arg(line.simplified()), black);
-        switch (stat_.state()) {
-        case ConnectStat::Disconnected:
-            sendKey(line);
-            stat_.setState(ConnectStat::Connecting);
+    // The bytes go from the socket (whose own buffer is bounded too) into pending_, never more
+    // than one line's bound, and each byte is looked at once in the search for a line end.
+    while (socket_->state() == QAbstractSocket::ConnectedState) {
+        const qsizetype scanFrom = pending_.size();
+        const qint64 room = qMin(qint64(maxLineLength - scanFrom), socket_->bytesAvailable());
+        if (room <= 0)
             break;
-        case ConnectStat::Connecting:
-            if (isAccepted(line)) {
-                stat_.setState(ConnectStat::Connected);
-                emit starsIsReady();
-                emit log(tr("Connected To Stars"), black);
-            } else {
-                socket_->disconnectFromHost();
+        pending_.resize(scanFrom + room);
+        const qint64 got = socket_->read(pending_.data() + scanFrom, room);
+        pending_.resize(scanFrom + qMax(got, qint64(0)));
+        if (got <= 0)
+            break;
+        qsizetype start = 0;
+        for (qsizetype lf = pending_.indexOf('\n', scanFrom); lf >= 0;
+             lf = pending_.indexOf('\n', start)) {
+            handleLine(QString::fromUtf8(pending_.constData() + start, lf + 1 - start));
+            start = lf + 1;
+            // A rejected log-in disconnects inside the loop; lines still buffered then belong to
+            // nobody.
+            if (socket_->state() != QAbstractSocket::ConnectedState) {
+                pending_.clear();
+                return;
             }
-            break;
-        case ConnectStat::Connected:
-            handleMsg(line);
-            break;
-        default:
-            break;
         }
+        pending_.remove(0, start);
     }
+    if (pending_.size() >= maxLineLength && socket_->state() == QAbstractSocket::ConnectedState) {
+        pending_.clear();
+        emit log(tr("line from the server too long; connection closed"), red);
+        socket_->abort();
+    }
+}
+
+void Stars::handleLine(const QString &line)
+{
+    emit vlog(tr("msg from stars[%1]").arg(line.simplified()), black);
+    switch (stat_.state()) {
+    case ConnectStat::Disconnected:
+        sendKey(line);
+        stat_.setState(ConnectStat::Connecting);
+        logInTimer_.start(); // now for the answer to the key
+        break;
+    case ConnectStat::Connecting:
+        if (isAccepted(line)) {
+            logInTimer_.stop();
+            stat_.setState(ConnectStat::Connected);
+            emit starsIsReady();
+            emit log(tr("Connected To Stars"), black);
+        } else {
+            socket_->disconnectFromHost();
+        }
+        break;
+    case ConnectStat::Connected:
+        handleMsg(line);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Stars::writeBounded(const QByteArray &bytes)
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const qint64 written = socket_->write(bytes);
+    // On the wire now, not when the event loop next runs: whatever the caller does after sending
+    // (the main window logs every command) must not delay it.
+    socket_->flush();
+    if (socket_->bytesToWrite() > maxPendingWrite) {
+        // The peer takes nothing: what waits would only grow, and none of it is going out.
+        emit log(tr("the server does not read what is sent (more than %1 KiB waiting); "
+                    "connection closed")
+                     .arg(maxPendingWrite / 1024),
+                 red);
+        socket_->abort();
+        return false;
+    }
+    return written == bytes.size();
+}
+
+void Stars::beginLogIn()
+{
+    pending_.clear();
+    logInTimer_.start(); // for the challenge
+}
+
+void Stars::endLogIn()
+{
+    logInTimer_.stop();
+    pending_.clear();
+}
+
+void Stars::logInTimedOut()
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState
+        || stat_.state() == ConnectStat::Connected)
+        return;
+    const double seconds = double(logInTimer_.interval()) / 1000;
+    emit log((stat_.state() == ConnectStat::Disconnected
+                  ? tr("no challenge from the server within %1 s; connection closed")
+                  : tr("no answer to the key from the server within %1 s; connection closed"))
+                 .arg(seconds),
+             red);
+    socket_->abort();
 }
 
 void Stars::newHost()
@@ -266,12 +354,9 @@ QString Stars::sendLine(const QString &nodeName, const QString &fromCh, const QS
                         const QString &text)
 {
     const QString line = composeLine(senderName(nodeName, fromCh), to, text);
-    if (stat_.state() != ConnectStat::Connected)
+    // A line that did not go out is never reported as sent.
+    if (stat_.state() != ConnectStat::Connected || !writeBounded(encodeLine(line)))
         return QStringLiteral("Stars is not ready (") + line + u')';
-    socket_->write(encodeLine(line));
-    // On the wire now, not when the event loop next runs: whatever the caller does after sending
-    // (the main window logs every command) must not delay the command.
-    socket_->flush();
     if (logSendingMsg)
         emit log(tr("---- Snd %1").arg(line), sendColor);
     return line;
@@ -339,7 +424,8 @@ void Stars::sendKey(const QString &challenge)
     const qsizetype count = keys.size();
     const qsizetype index = ((n % count) + count) % count;
     const QString node = nameOnStarsLE->text();
-    socket_->write((node + u' ' + keys.at(index) + u'\n').toLatin1());
+    if (!writeBounded((node + u' ' + keys.at(index) + u'\n').toLatin1()))
+        return;
     emit log(tr("sending key [%1][%2]").arg(node, keyMask), black);
 }
 

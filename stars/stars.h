@@ -7,10 +7,13 @@
 #include "stars/connectstat.h"
 
 #include <QAbstractSocket>
+#include <QByteArray>
 #include <QColor>
 #include <QFrame>
 #include <QStringList>
 #include <QTimer>
+
+#include <chrono>
 
 class QTcpSocket;
 
@@ -21,8 +24,20 @@ class Stars : public QFrame, public Ui_Stars
     Q_OBJECT
 
 public:
+    // The longest line taken from the server, its LF included; a longer one ends the connection.
+    static constexpr qsizetype maxLineLength = 64 * 1024;
+    // The most bytes left waiting to be written before the peer counts as not reading.
+    static constexpr qint64 maxPendingWrite = 1024 * 1024;
+    // How long each log-in step (the challenge, the answer to the key) may take.
+    static constexpr std::chrono::milliseconds logInTimeout {10000};
+
     explicit Stars(QWidget *parent = nullptr);
     ~Stars() override;
+
+    // Shortens the wait for each log-in step (for tests); takes effect from the next step.
+    void setLogInTimeout(std::chrono::milliseconds timeout) { logInTimer_.setInterval(timeout); }
+    // Bytes of an unfinished incoming line held by the panel (the socket's own buffer aside).
+    [[nodiscard]] qsizetype pendingLineBytes() const { return pending_.size(); }
 
     // The port a field text stands for: a signed 32-bit decimal number (0 when it is not one),
     // taken modulo 65536.
@@ -51,13 +66,9 @@ signals:
     void anyEvent(const AMsg &amsg);
     void anyAsk(const AMsg &amsg);
     void anyMsg(const AMsg &amsg);
-    void notice(const QString &msg, int timeout, bool warn);
-    void notice(const QString &msg, int timeout);
-    void notice(const QString &msg);
-    void log(const QString &msg, const QColor &c);
-    void log(const QString &msg);
-    void vlog(const QString &msg, const QColor &c);
-    void vlog(const QString &msg);
+    void notice(const QString &msg, int timeout = 2000, bool warn = false);
+    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
+    void vlog(const QString &msg, const QColor &c = QColor(0, 0, 0));
     void sendingAnsToStars(const QString &ans);
     void sendingEventToStars(const QString &msg);
     void sendingAskToStars(const QString &msg);
@@ -83,6 +94,13 @@ public slots:
     bool isConnected() const { return stat_.state() == ConnectStat::Connected; }
 
 private:
+    void handleLine(const QString &line);
+    // Writes the bytes; false when they cannot go out, or when the peer has let more than
+    // maxPendingWrite bytes pile up (the connection is then closed).
+    [[nodiscard]] bool writeBounded(const QByteArray &bytes);
+    void beginLogIn();
+    void endLogIn();
+    void logInTimedOut();
     void handleMsg(const QString &line);
     void answerHelp(const AMsg &aMsg);
     void sendKey(const QString &challenge);
@@ -113,4 +131,8 @@ private:
     bool retrying_ = false;
     // The user pressed Disconnect: the end of this connection is not retried.
     bool closingOnRequest_ = false;
+
+    // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
+    QByteArray pending_;
+    QTimer logInTimer_;
 };

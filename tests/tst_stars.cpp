@@ -1,12 +1,16 @@
 #include "stars/stars.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -14,19 +18,6 @@ const QString node = QStringLiteral("Vexlor");
 
 // Lines for the node that every fixture logs in as; the server picks one by its challenge.
 const QByteArray threeKeys = "k0\nk1\nk2\n";
-
-// Resident memory of this process in KiB, from /proc (0 where that is not available).
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (const QByteArray &l : status.readAll().split('\n')) {
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -67,7 +58,14 @@ private slots:
     void portTakenModulo65536();
     void silentServer();
     void garbageLeavesClientResponsive();
-    void veryLongLineWithoutLineFeed();
+    void incomingLineBound_data();
+    void incomingLineBound();
+    void peerStopsReading_data();
+    void peerStopsReading();
+    void logInTimesOut_data();
+    void logInTimesOut();
+    void rejectionEndsTheLinesOfItsPacket();
+    void shortSignalFormsReachReceivers();
     void keyNeverShown();
     void destroyingPanelClosesConnection();
     void lowDelayOption();
@@ -98,6 +96,7 @@ private:
     std::unique_ptr<Stars> stars_;
     QStringList logs_;
     QStringList vlogs_;
+    QStringList redLogs_;
 };
 
 void tst_Stars::init()
@@ -121,6 +120,7 @@ void tst_Stars::cleanup()
     dir_.reset();
     logs_.clear();
     vlogs_.clear();
+    redLogs_.clear();
 }
 
 void tst_Stars::writeKeys(const QByteArray &content)
@@ -138,7 +138,11 @@ void tst_Stars::makePanel()
     stars_->hostLE->setText("127.0.0.1");
     stars_->portLE->setText(QString::number(server_->port()));
     connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log), this,
-            [this](const QString &msg, const QColor &) { logs_.append(msg); });
+            [this](const QString &msg, const QColor &c) {
+                logs_.append(msg);
+                if (c == QColor(255, 0, 0))
+                    redLogs_.append(msg);
+            });
     connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::vlog), this,
             [this](const QString &msg, const QColor &) { vlogs_.append(msg); });
 }
@@ -581,9 +585,9 @@ void tst_Stars::linesAcrossSegments()
     // One line in three segments: nothing is handled before its LF.
     server_->clearReceived();
     server_->sendRaw("Term3>Vex");
-    QTRY_VERIFY(socket()->bytesAvailable() == 9);
+    QTRY_COMPARE(stars_->pendingLineBytes(), 9);
     server_->sendRaw("lor IsBu");
-    QTRY_VERIFY(socket()->bytesAvailable() == 17);
+    QTRY_COMPARE(stars_->pendingLineBytes(), 17);
     QVERIFY(server_->receivedLines().isEmpty());
     server_->sendRaw("sy\n");
     QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Term3 @IsBusy 0"});
@@ -794,33 +798,243 @@ void tst_Stars::garbageLeavesClientResponsive()
     QVERIFY(stars_->isConnected());
 }
 
-void tst_Stars::veryLongLineWithoutLineFeed()
+void tst_Stars::incomingLineBound_data()
 {
-    QVERIFY(logIn());
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closed");
+
+    // A request whose reply echoes its parameter, padded to the given length with its LF.
+    const auto request = [](qsizetype length) {
+        const QByteArray head = "Term1>Vexlor Help ";
+        return head + QByteArray(length - head.size() - 1, 'x') + '\n';
+    };
+    const QByteArray flood; // empty: the server streams 4 MiB without a line feed
+    QTest::newRow("flood before the challenge") << int(ConnectStat::Disconnected) << flood << true;
+    QTest::newRow("flood awaiting acceptance") << int(ConnectStat::Connecting) << flood << true;
+    QTest::newRow("flood when logged in") << int(ConnectStat::Connected) << flood << true;
+    QTest::newRow("line at the bound, then another line")
+        << int(ConnectStat::Connected) << request(Stars::maxLineLength) + "Term1>Vexlor IsBusy\n"
+        << false;
+    QTest::newRow("one byte over the bound")
+        << int(ConnectStat::Connected) << request(Stars::maxLineLength + 1) << true;
+    QTest::newRow("challenge over the bound")
+        << int(ConnectStat::Disconnected) << QByteArray(Stars::maxLineLength, ' ') + "7\n"
+        << true;
+}
+
+void tst_Stars::incomingLineBound()
+{
+    QFETCH(int, state);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closed);
+
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    if (state == ConnectStat::Disconnected)
+        server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    else if (state == ConnectStat::Connecting)
+        server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    QVERIFY(waitForState(state));
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    if (state == ConnectStat::Connecting)
+        QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
     server_->clearReceived();
+
+    // What the client holds of an unfinished line, looked at each time the socket has read.
+    qint64 peak = 0;
+    QObject probe; // ends the connection with this function
+    connect(socket(), &QIODevice::readyRead, &probe,
+            [&] { peak = qMax(peak, socket()->bytesAvailable() + stars_->pendingLineBytes()); });
     QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    if (bytes.isEmpty())
+        server_->flood(4 * 1024 * 1024);
+    else
+        server_->sendRaw(bytes);
 
-    const qsizetype size = 8 * 1024 * 1024;
-    const qint64 before = residentKiB();
-    server_->sendRaw("Term1>Vexlor Help " + QByteArray(size, 'x'));
-    // The client keeps reading and its event loop keeps running while the line is incomplete.
-    QVERIFY(QTest::qWaitFor([&] { return socket()->bytesAvailable() >= size; }, 20000));
-    const qint64 buffered = residentKiB();
-    QVERIFY(stars_->isConnected());
-    QVERIFY(server_->receivedLines().isEmpty());
-    QCOMPARE(notReady.size(), 0);
+    if (closed) {
+        QVERIFY(notReady.wait(20000));
+        QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+        QCOMPARE(redLogs_, QStringList {"line from the server too long; connection closed"});
+        QCOMPARE(stars_->pendingLineBytes(), 0);
+        QVERIFY(server_->receivedBytes().isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(server_->receivedLines().size(), 2, 20000);
+        const QByteArray echo = server_->receivedLines().at(0);
+        // The whole line: its parameter is all but the head and the LF.
+        QCOMPARE(echo,
+                 "Vexlor>Term1 @Help Er: Command [" + QByteArray(Stars::maxLineLength - 19, 'x')
+                     + "] not found.");
+        QCOMPARE(server_->receivedLines().at(1), QByteArray("Vexlor>Term1 @IsBusy 0"));
+        QVERIFY(stars_->isConnected());
+        QVERIFY(redLogs_.isEmpty());
+    }
+    QVERIFY2(peak <= Stars::maxLineLength, QByteArray::number(peak));
+    QCOMPARE(socket()->readBufferSize(), qint64(Stars::maxLineLength));
 
-    // The LF completes it: it is handled as one line, and the next line is answered.
-    server_->sendRaw("\nTerm1>Vexlor IsBusy\n");
-    QTRY_COMPARE_WITH_TIMEOUT(server_->receivedLines().size(), 2, 20000);
-    const qint64 after = residentKiB();
-    QVERIFY(server_->receivedLines().at(0).startsWith("Vexlor>Term1 @Help Er: Command [xxx"));
-    QCOMPARE(server_->receivedLines().at(0).size(), qsizetype(44) + size);
-    QCOMPARE(server_->receivedLines().at(1), QByteArray("Vexlor>Term1 @IsBusy 0"));
-    QVERIFY(stars_->isConnected());
-    qInfo("%lld MiB line without LF: resident memory %lld KiB before, %lld KiB while buffered "
-          "(+%lld KiB), %lld KiB after handling it",
-          qint64(size >> 20), before, buffered, buffered - before, after);
+    // The panel is usable again.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    if (closed)
+        QVERIFY(logIn());
+    QVERIFY(sync());
+}
+
+void tst_Stars::peerStopsReading_data()
+{
+    QTest::addColumn<bool>("replies");
+    QTest::newRow("replies to requests") << true;
+    QTest::newRow("commands of the program") << false;
+}
+
+void tst_Stars::peerStopsReading()
+{
+    QFETCH(bool, replies);
+
+    QVERIFY(logIn());
+    server_->setReading(false);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
+    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+    qint64 peak = 0;
+    const auto notePending = [&] { peak = qMax(peak, socket()->bytesToWrite()); };
+    QObject probe;
+    connect(stars_.get(), &Stars::sendingAnsToStars, &probe, notePending);
+    connect(stars_.get(), &Stars::sendingAskToStars, &probe, notePending);
+
+    // Far more than the system's buffers on the way can take.
+    const int lines = 2000;
+    const QString big(30000, u'y');
+    if (replies) {
+        // Each request is answered with its parameter echoed.
+        const QByteArray request = "Term1>Vexlor Help " + big.toLatin1() + '\n';
+        for (int i = 0; i < lines && notReady.isEmpty(); i += 50) {
+            server_->sendRaw(request.repeated(50));
+            QVERIFY(
+                QTest::qWaitFor([&] { return !notReady.isEmpty() || answers.size() >= i + 50; }));
+        }
+    } else {
+        for (int i = 0; i < lines && notReady.isEmpty(); ++i)
+            stars_->sendCmd("", "Motor1", big);
+    }
+    QCOMPARE(notReady.size(), 1);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(redLogs_,
+             QStringList {"the server does not read what is sent (more than 1024 KiB waiting); "
+                          "connection closed"});
+    QVERIFY2(peak <= Stars::maxPendingWrite, QByteArray::number(peak));
+
+    // The line that found the pile is not reported as sent; every one before it is.
+    const QSignalSpy &sent = replies ? answers : asks;
+    QVERIFY(sent.size() > 1);
+    const QString last = sent.last().at(0).toString();
+    QVERIFY2(last.startsWith("Stars is not ready (Vexlor>"), qPrintable(last.left(40)));
+    QVERIFY(!sent.at(sent.size() - 2).at(0).toString().startsWith("Stars is not ready"));
+    // Nothing more goes out, and nothing is logged for it.
+    stars_->sendCmd("", "Motor1", "Stop");
+    QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 Stop)"));
+    QCOMPARE(redLogs_.size(), 1);
+}
+
+void tst_Stars::logInTimesOut_data()
+{
+    QTest::addColumn<StarsServer::Misbehaviour>("server");
+    QTest::addColumn<QByteArray>("lateChallenge");
+    QTest::addColumn<QString>("redLine");
+
+    QTest::newRow("no challenge") << StarsServer::Misbehaviour::Silent << QByteArray()
+                                  << "no challenge from the server within 0.3 s; connection closed";
+    // The challenge comes late; the key still gets the whole time of its own step.
+    QTest::newRow("key not answered")
+        << StarsServer::Misbehaviour::Silent << QByteArray("7")
+        << "no answer to the key from the server within 0.3 s; connection closed";
+    QTest::newRow("log-in in time") << StarsServer::Misbehaviour::None << QByteArray() << QString();
+}
+
+void tst_Stars::logInTimesOut()
+{
+    QFETCH(StarsServer::Misbehaviour, server);
+    QFETCH(QByteArray, lateChallenge);
+    QFETCH(QString, redLine);
+
+    const auto timeout = 300ms;
+    stars_->setLogInTimeout(timeout);
+    server_->setMisbehaviour(server);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    stars_->connectToStars();
+    if (redLine.isEmpty()) {
+        QVERIFY(waitForState(ConnectStat::Connected));
+        // No step is left to time out once logged in.
+        QVERIFY(!notReady.wait(1000));
+        QVERIFY(stars_->isConnected());
+        QVERIFY(redLogs_.isEmpty());
+        return;
+    }
+    QVERIFY(connected.wait());
+    QElapsedTimer sinceChallenge;
+    if (!lateChallenge.isEmpty()) {
+        QVERIFY(!notReady.wait(200));
+        server_->sendLine(lateChallenge);
+        sinceChallenge.start();
+    }
+    QVERIFY(notReady.wait(5000));
+    if (sinceChallenge.isValid())
+        QVERIFY2(sinceChallenge.elapsed() >= 250, QByteArray::number(sinceChallenge.elapsed()));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(redLogs_, QStringList {redLine});
+    QTRY_COMPARE(server_->clientCount(), 0);
+    if (!lateChallenge.isEmpty())
+        QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+
+    // The button still logs in.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QCOMPARE(redLogs_.size(), 1);
+}
+
+void tst_Stars::rejectionEndsTheLinesOfItsPacket()
+{
+    // Challenge, rejection and one more line in one read: the line after the rejection must not
+    // start a second log-in on the closed connection.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    server_->sendRaw("7\nSystem>Vexlor Er: Bad key\n8\n");
+    QVERIFY(notReady.wait());
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QTRY_COMPARE(server_->clientCount(), 0);
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QCOMPARE(logs_.count("sending key [Vexlor][********]"), 1);
+}
+
+void tst_Stars::shortSignalFormsReachReceivers()
+{
+    // Receivers that ask for fewer arguments (by signature, as older code connects) get the
+    // lines the panel emits, and the defaults fill what an emitter leaves out.
+    QSignalSpy logShort(stars_.get(), SIGNAL(log(QString)));
+    QSignalSpy vlogShort(stars_.get(), SIGNAL(vlog(QString)));
+    QSignalSpy noticeShort(stars_.get(), SIGNAL(notice(QString)));
+    QSignalSpy noticeFull(stars_.get(), SIGNAL(notice(QString, int, bool)));
+    QSignalSpy logFull(stars_.get(), SIGNAL(log(QString, QColor)));
+    QVERIFY(logShort.isValid() && vlogShort.isValid() && noticeShort.isValid());
+
+    QVERIFY(logIn());
+    QVERIFY(logShort.contains(QVariantList {"Connected To Stars"}));
+    QVERIFY(vlogShort.contains(QVariantList {"msg from stars[7]"}));
+    QCOMPARE(logShort.size(), logFull.size());
+
+    emit stars_->notice("moving");
+    emit stars_->log("plain");
+    QCOMPARE(noticeShort.size(), 1);
+    QCOMPARE(noticeFull.size(), 1);
+    QCOMPARE(noticeFull.at(0), (QVariantList {"moving", 2000, false}));
+    QCOMPARE(logFull.last(), (QVariantList {"plain", QColor(0, 0, 0)}));
+    QCOMPARE(logShort.last(), QVariantList {"plain"});
 }
 
 namespace {

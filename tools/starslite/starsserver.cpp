@@ -45,6 +45,40 @@ void StarsServer::closeClients()
         c.socket->disconnectFromHost();
 }
 
+void StarsServer::flood(qint64 bytes)
+{
+    for (Client &c : clients_) {
+        c.floodLeft = bytes;
+        feedFlood(c.socket);
+    }
+}
+
+void StarsServer::feedFlood(QTcpSocket *socket)
+{
+    static const QByteArray piece(64 * 1024, 'x');
+    Client *client = clientOf(socket);
+    if (!client)
+        return;
+    while (client->floodLeft > 0 && socket->bytesToWrite() < piece.size()) {
+        const qint64 n = qMin(client->floodLeft, qint64(piece.size()));
+        if (socket->write(piece.constData(), n) != n)
+            return;
+        client->floodLeft -= n;
+        floodSent_ += n;
+    }
+}
+
+void StarsServer::setReading(bool on)
+{
+    reading_ = on;
+    // A read buffer of one byte that is never emptied makes the socket stop reading.
+    for (const Client &c : std::as_const(clients_)) {
+        c.socket->setReadBufferSize(on ? 0 : 1);
+        if (on)
+            onReadyRead(c.socket);
+    }
+}
+
 QStringList StarsServer::loggedInNodes() const
 {
     QStringList nodes;
@@ -67,8 +101,11 @@ void StarsServer::onNewConnection()
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (!reading_)
+            socket->setReadBufferSize(1);
         clients_.append(Client {socket, false, QString()});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feedFlood(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             clients_.removeIf([socket](const Client &c) { return c.socket == socket; });
             socket->deleteLater();
@@ -86,6 +123,8 @@ void StarsServer::onNewConnection()
 
 void StarsServer::onReadyRead(QTcpSocket *socket)
 {
+    if (!reading_)
+        return;
     while (socket->canReadLine()) {
         QByteArray line = socket->readLine();
         receivedBytes_ += line;

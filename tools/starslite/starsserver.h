@@ -71,6 +71,13 @@ public:
     void sendLineTo(const QString &node, const QByteArray &line);
     // Closes every client connection from the server side.
     void closeClients();
+    // Streams this many bytes of 'x', with no LF, to every connected client, a piece at a time as
+    // each socket drains, so that this process never holds more than two pieces of it.
+    void flood(qint64 bytes);
+    [[nodiscard]] qint64 floodBytesSent() const { return floodSent_; }
+    // Off: the server stops taking bytes from its clients (existing and new connections), so
+    // that what they write piles up on their side once the system's buffers are full.
+    void setReading(bool on);
 
     [[nodiscard]] int clientCount() const { return int(clients_.size()); }
     [[nodiscard]] QStringList loggedInNodes() const;
@@ -95,6 +102,7 @@ private:
         QTcpSocket *socket = nullptr;
         bool loggedIn = false;
         QString node;
+        qint64 floodLeft = 0;
     };
 
     void onNewConnection();
@@ -104,6 +112,7 @@ private:
     [[nodiscard]] bool keyMatches(const QByteArray &node, const QByteArray &key) const;
     [[nodiscard]] QString keyFileOf(const QByteArray &node) const;
     [[nodiscard]] Client *clientOf(QTcpSocket *socket);
+    void feedFlood(QTcpSocket *socket);
 
     QTcpServer server_;
     QList<Client> clients_;
@@ -112,6 +121,8 @@ private:
     QByteArray challenge_ = "7";
     Misbehaviour misbehaviour_ = Misbehaviour::None;
     bool bounceUnknown_ = false;
+    bool reading_ = true;
+    qint64 floodSent_ = 0;
     QByteArray receivedBytes_;
     QList<QByteArray> receivedLines_;
     QList<QByteArray> messageLines_;
