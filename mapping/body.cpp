@@ -3,9 +3,11 @@
 #include "app/configstore.h"
 #include "app/lineitems.h"
 #include "input/pad.h"
+#include "mapping/configcheck.h"
 #include "stars/stars.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QVarLengthArray>
 
 namespace {
@@ -45,6 +47,25 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     buttons.load(store);
     controllers.load(store);
     assigns.load(store, actions);
+
+    // A mistake in the configuration otherwise only shows as a button that does nothing: name
+    // each one, with its file and line, where the user looks.
+    const QStringList findings = ConfigCheck(store).findings();
+    if (!findings.isEmpty()) {
+        const QColor orange(204, 102, 0);
+        const QString file
+            = store.fileName().isEmpty() ? QStringLiteral("configuration") : store.fileName();
+        emit log(
+            QStringLiteral("%1: %2 %3")
+                .arg(file)
+                .arg(findings.size())
+                .arg(findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
+            orange);
+        for (const QString &finding : findings) {
+            qDebug().noquote() << finding;
+            emit log(finding, orange);
+        }
+    }
 
     stars = stars_;
     stars->nameOnStarsLE->setText(
