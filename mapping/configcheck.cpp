@@ -390,10 +390,11 @@ void Checker::checkAssign(qsizetype entry)
         const QString typeText = walk.next();
         const QString thresholdText = walk.next();
         lookAhead = walk.next();
-        if (button.isEmpty()) {
-            report(entry,
-                   first ? QStringLiteral("no condition")
-                         : QStringLiteral("\"+\" without a condition"));
+        // After a "+", fewer than three items are no condition at all (often an action id).
+        if (!first && (button.isEmpty() || thresholdText.isEmpty())) {
+            report(entry, QStringLiteral("\"+\" without a condition"));
+        } else if (button.isEmpty()) {
+            report(entry, QStringLiteral("no condition"));
         } else if (thresholdText.isEmpty()) {
             report(entry, QStringLiteral("incomplete condition on button %1").arg(quoted(button)));
         } else {
