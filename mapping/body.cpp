@@ -61,9 +61,17 @@ Body::Body(const ConfigStore &store, QWidget *parent)
                 .arg(findings.size())
                 .arg(findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
             orange);
-        for (const QString &finding : findings) {
-            qDebug().noquote() << finding;
-            emit log(finding, orange);
+        // The panel shows the first ones only: thousands of lines would hold up the start.
+        constexpr qsizetype shown = 100;
+        for (qsizetype i = 0; i < findings.size(); ++i) {
+            qDebug().noquote() << findings.at(i);
+            if (i < shown)
+                emit log(findings.at(i), orange);
+        }
+        if (findings.size() > shown) {
+            emit log(QStringLiteral("%1 more problems; Vexlor -check lists them all")
+                         .arg(findings.size() - shown),
+                     orange);
         }
     }
 

@@ -31,6 +31,7 @@ private slots:
     void knownKeysAreRead();
     void startUpLog_data();
     void startUpLog();
+    void startUpLogIsBounded();
 
 private:
     // The two fixture files, each with the row's line appended: main.cfg line 7 and
@@ -337,6 +338,32 @@ void tst_ConfigCheck::startUpLog()
     // The findings themselves also go to the debug output, the summary does not.
     for (const QString &finding : expected.mid(1))
         QVERIFY2(debugOutput.messages().contains(finding), qPrintable(finding));
+}
+
+// However many mistakes a file has, the panel takes a bounded number of lines; the debug output
+// takes them all.
+void tst_ConfigCheck::startUpLogIsBounded()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray text
+        = "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort()) + "\n";
+    for (int i = 0; i < 250; ++i)
+        text += "Colour red\n";
+    write(QStringLiteral("many.cfg"), text);
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("many.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    const QStringList messages = logMessages(*body);
+    QVERIFY(messages.size() >= 102);
+    QCOMPARE(messages.at(0), QStringLiteral("many.cfg: 250 problems"));
+    QCOMPARE(messages.at(1), QStringLiteral("many.cfg:3: unknown key \"Colour\""));
+    QCOMPARE(messages.at(100), QStringLiteral("many.cfg:102: unknown key \"Colour\""));
+    QCOMPARE(messages.at(101), QStringLiteral("150 more problems; Vexlor -check lists them all"));
+    QVERIFY(!messages.mid(102).join(u'\n').contains(QLatin1String("unknown key")));
+    QCOMPARE(debugOutput.messages().filter(QStringLiteral("unknown key")).size(), 250);
 }
 
 QTEST_MAIN(tst_ConfigCheck)
