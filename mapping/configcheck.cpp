@@ -100,7 +100,9 @@ int editDistance(const QString &a, const QString &b)
 }
 
 // The candidate closest to `word`, when it is close enough to be what was meant; else empty.
-QString nearest(const QString &word, const QStringList &candidates, bool ignoreCase)
+// Each comparison spends one unit of `budget`, so that a file naming thousands of missing ids
+// among thousands of defined ones is still checked at once (the later ones get no suggestion).
+QString nearest(const QString &word, const QStringList &candidates, bool ignoreCase, qint64 &budget)
 {
     // Longer texts are names the user did not mistype by a letter or two.
     constexpr qsizetype longest = 64;
@@ -113,10 +115,15 @@ QString nearest(const QString &word, const QStringList &candidates, bool ignoreC
         if (candidate.isEmpty() || std::abs(candidate.size() - w.size()) >= bestDistance
             || candidate.size() > longest)
             continue;
+        if (--budget < 0)
+            return QString();
         const int d = editDistance(w, ignoreCase ? candidate.toUpper() : candidate);
         if (d < bestDistance && 2 * d < std::max(w.size(), candidate.size())) {
             bestDistance = d;
             best = candidate;
+            // Nothing missing is nearer than one edit.
+            if (d <= 1)
+                break;
         }
     }
     return best;
@@ -178,7 +185,7 @@ private:
     void reportMissing(qsizetype entry, const QString &kind, const QString &id, const Ids &ids)
     {
         QString message = QStringLiteral("%1 %2 does not exist").arg(kind, quoted(id));
-        const QString guess = nearest(id, ids.list, false);
+        const QString guess = nearest(id, ids.list, false, suggestionBudget_);
         if (!guess.isEmpty())
             message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
         report(entry, message);
@@ -201,6 +208,7 @@ private:
     // Entries whose table drops them as duplicates: reported once, checked no further.
     QSet<qsizetype> dropped_;
     QStringList elementNames_ = gamepadElementNames();
+    qint64 suggestionBudget_ = 200000;
 };
 
 QStringList Checker::run()
@@ -294,7 +302,7 @@ void Checker::checkKey(qsizetype entry, const QString &upper)
         return;
     const QString key = store_.entryKey(entry);
     QString message = QStringLiteral("unknown key %1").arg(quoted(key));
-    const QString guess = nearest(key, ConfigCheck::knownKeys(), true);
+    const QString guess = nearest(key, ConfigCheck::knownKeys(), true, suggestionBudget_);
     if (!guess.isEmpty())
         message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
     report(entry, message);
@@ -365,7 +373,7 @@ void Checker::checkButton(qsizetype entry)
         return;
     QString message
         = QStringLiteral("SDL knows no gamepad button or axis named %1").arg(quoted(element));
-    const QString guess = nearest(element, elementNames_, false);
+    const QString guess = nearest(element, elementNames_, false, suggestionBudget_);
     if (!guess.isEmpty())
         message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
     report(entry, message);
