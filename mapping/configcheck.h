@@ -14,7 +14,8 @@ public:
     explicit ConfigCheck(const ConfigStore &store);
 
     [[nodiscard]] const QStringList &findings() const { return findings_; }
-    // The keys the program reads, written the way the README writes them.
+    // The keys the program reads, written the way the README writes them; every other key of a
+    // file is reported. A key the program starts to read belongs here too.
     [[nodiscard]] static const QStringList &knownKeys();
 
 private:
