@@ -28,6 +28,11 @@ ConfigStore &ConfigStore::global()
     return store;
 }
 
+QString ConfigStore::commandLine()
+{
+    return QStringLiteral("command line");
+}
+
 void ConfigStore::parseArguments(int argc, const char *const *argv)
 {
     QStringList args;
@@ -47,29 +52,49 @@ void ConfigStore::parseArguments(int argc, const char *const *argv)
         qsizetype j = i + 1;
         while (j < args.size() && !args.at(j).startsWith(u'-'))
             ++j;
-        set(args.at(i), value, args.mid(i + 1, j - i - 1).join(u' '));
+        set(args.at(i), value, args.mid(i + 1, j - i - 1).join(u' '), {commandLine(), int(i)});
     }
 }
 
 bool ConfigStore::read(const QString &fileName)
 {
+    fileName_ = fileName;
     QStringList openFiles;
-    return readFile(fileName, openFiles);
+    return readFile(fileName, openFiles, Origin());
 }
 
 // `openFiles` holds the canonical paths of the files being read, outermost first, so that an
-// INCLUDE naming one of them (directly or through other files) is refused instead of recursing.
-bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles)
+// INCLUDE naming one of them (directly or through other files) is refused instead of recursing,
+// and so that nesting stops at a depth that any stack can hold. `includedFrom` is the INCLUDE
+// line that names this file (no file for the file given to read()).
+bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles,
+                           const Origin &includedFrom)
 {
-    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
         qDebug().nospace() << "INCLUDE of a file that is being read is skipped : " << fileName;
+        addProblem(includedFrom,
+                   QStringLiteral("INCLUDE of a file that is being read is skipped : \"%1\"")
+                       .arg(fileName));
+        return false;
+    }
+    if (openFiles.size() >= maxIncludeDepth) {
+        qDebug().nospace() << "INCLUDE nested deeper than " << maxIncludeDepth
+                           << " files is skipped : " << fileName;
+        addProblem(includedFrom,
+                   QStringLiteral("INCLUDE nested deeper than %1 files is skipped : \"%2\"")
+                       .arg(maxIncludeDepth)
+                       .arg(fileName));
         return false;
     }
 
+    // Only regular files: a device, a FIFO or a directory could block the start or never end.
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (fileName.isEmpty() || (info.exists() && !info.isFile())
+        || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug().nospace() << "Can't open config file : " << fileName;
+        addProblem(includedFrom, QStringLiteral("Can't open config file : \"%1\"").arg(fileName));
         return false;
     }
     openFiles.append(canonical);
@@ -77,7 +102,9 @@ bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     QString line;
+    int lineNumber = 0;
     while (in.readLineInto(&line)) {
+        ++lineNumber;
         QString comment;
         const QString content = stripComment(line, comment);
         if (isBlankLine(content))
@@ -87,16 +114,30 @@ bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles)
         QString value;
         takeItem(rest, value);
         if (key.toUpper() == QLatin1String("INCLUDE"))
-            readFile(value, openFiles);
+            readFile(value, openFiles, {fileName, lineNumber});
         else
-            set(key, value, rest);
+            set(key, value, rest, {fileName, lineNumber});
     }
 
     openFiles.removeLast();
     return true;
 }
 
+void ConfigStore::addProblem(const Origin &origin, const QString &message)
+{
+    // The file given to read() is reported by its reader; only INCLUDE lines are kept here.
+    if (origin.file.isEmpty())
+        return;
+    problems_.append({origin, message, entryKeys_.size()});
+}
+
 void ConfigStore::set(const QString &key, const QString &value, const QString &rest)
+{
+    set(key, value, rest, Origin());
+}
+
+void ConfigStore::set(const QString &key, const QString &value, const QString &rest,
+                      const Origin &origin)
 {
     if (!exactKeySet_.contains(key)) {
         exactKeySet_.insert(key);
@@ -113,6 +154,9 @@ void ConfigStore::set(const QString &key, const QString &value, const QString &r
     }
     entryKeys_.append(upper);
     entryRests_.append(rest);
+    entryExactKeys_.append(key);
+    entryFiles_.append(origin.file);
+    entryLines_.append(origin.line);
 }
 
 QString ConfigStore::value(const QString &key, const QString &defaultValue) const
@@ -142,7 +186,18 @@ bool ConfigStore::hasExactKey(const QString &key) const
     return exactKeySet_.contains(key);
 }
 
-void ConfigStore::clear()
+QList<ConfigStore::Origin> ConfigStore::origins(const QString &key) const
 {
-    *this = ConfigStore();
+    const QString upper = key.toUpper();
+    QList<Origin> result;
+    for (qsizetype i = 0; i < entryKeys_.size(); ++i) {
+        if (entryKeys_.at(i) == upper)
+            result.append(entryOrigin(i));
+    }
+    return result;
+}
+
+ConfigStore::Origin ConfigStore::entryOrigin(qsizetype i) const
+{
+    return {entryFiles_.at(i), entryLines_.at(i)};
 }

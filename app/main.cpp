@@ -1,10 +1,12 @@
 #include "app/configstore.h"
 #include "app/language.h"
 #include "mapping/body.h"
+#include "mapping/configcheck.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QTranslator>
 
 #include <cstdio>
@@ -12,19 +14,22 @@
 
 namespace {
 
-enum class InfoRequest { None, Help, Version };
+enum class Request { Window, Help, Version, Check };
 
-// --help, -h and --version print and exit; they are looked for before any window-system set-up,
-// so that they work with no display. Every other option goes to the store as before.
-InfoRequest infoRequest(int argc, char *argv[])
+// --help, -h, --version and -check are looked for before any window-system set-up, so that they
+// work with no display. Every option, these included, goes to the store as before.
+Request request(int argc, char *argv[])
 {
+    Request found = Request::Window;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return InfoRequest::Help;
+            return Request::Help;
         if (std::strcmp(argv[i], "--version") == 0)
-            return InfoRequest::Version;
+            return Request::Version;
+        if (std::strcmp(argv[i], "-check") == 0)
+            found = Request::Check;
     }
-    return InfoRequest::None;
+    return found;
 }
 
 QString usage(const QString &program, const QString &programDir)
@@ -51,11 +56,11 @@ QString usage(const QString &program, const QString &programDir)
         .arg(program, QDir::toNativeSeparators(programDir));
 }
 
-int printInfo(InfoRequest request, int argc, char *argv[])
+int printInfo(Request request, int argc, char *argv[])
 {
     // A core application (no window system) gives the program's directory.
     QCoreApplication core(argc, argv);
-    const QString text = request == InfoRequest::Version
+    const QString text = request == Request::Version
         ? QStringLiteral("Vexlor %1\n").arg(QStringLiteral(VEXLOR_VERSION))
         : usage(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
                 QCoreApplication::applicationDirPath());
@@ -64,25 +69,61 @@ int printInfo(InfoRequest request, int argc, char *argv[])
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Fills the store from the command line and the configuration file (-config wins over -c), with
+// relative names taken from the program's directory. Returns the file's name and whether it was
+// read.
+std::pair<QString, bool> readConfiguration(ConfigStore &store, int argc, char *argv[])
 {
-    if (const InfoRequest request = infoRequest(argc, argv); request != InfoRequest::None)
-        return printInfo(request, argc, argv);
-
-    // Destroyed in reverse order when main returns: the window, the translator, the application.
-    QApplication app(argc, argv);
-    QTranslator translator;
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-
-    // The application has taken its own options out of argc and argv by now.
-    ConfigStore &store = ConfigStore::global();
     store.parseArguments(argc, argv);
     QString configFile = QStringLiteral("config.cfg");
     configFile = store.value(QStringLiteral("-c"), configFile);
     configFile = store.value(QStringLiteral("-config"), configFile);
-    store.read(configFile);
+    const bool read = store.read(configFile);
+    return {configFile, read};
+}
+
+// Start-up without a window: reads the configuration as a normal start would, prints what is
+// wrong with it, one finding per line, and tells by the exit code whether anything was. No
+// display, controller or network is touched, so it runs anywhere.
+int checkConfiguration(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ConfigStore &store = ConfigStore::global();
+    const auto [configFile, read] = readConfiguration(store, argc, argv);
+    QStringList findings;
+    if (!read)
+        findings.append(QStringLiteral("%1: Can't open config file").arg(configFile));
+    findings += ConfigCheck(store).findings();
+
+    QTextStream out(stdout);
+    for (const QString &finding : std::as_const(findings))
+        out << finding << '\n';
+    return findings.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    switch (const Request r = request(argc, argv)) {
+    case Request::Help:
+    case Request::Version:
+        return printInfo(r, argc, argv);
+    case Request::Check:
+        return checkConfiguration(argc, argv);
+    case Request::Window:
+        break;
+    }
+
+    // Destroyed in reverse order when main returns: the window, the translator, the application.
+    QApplication app(argc, argv);
+    QTranslator translator;
+
+    // The application has taken its own options out of argc and argv by now. A missing file
+    // leaves the program running on defaults.
+    ConfigStore &store = ConfigStore::global();
+    readConfiguration(store, argc, argv);
 
     const QString programPath = argc > 0 ? QString::fromUtf8(argv[0]) : QString();
     if (japaneseWanted(store, programPath)

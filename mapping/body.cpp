@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/lineitems.h"
 #include "input/pad.h"
+#include "mapping/configcheck.h"
 #include "stars/amsg.h"
 #include "stars/stars.h"
 
@@ -63,6 +64,33 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     buttons.load(store);
     controllers.load(store);
     assigns.load(store, actions);
+
+    // A mistake in the configuration otherwise only shows as a button that does nothing: name
+    // each one, with its file and line, where the user looks.
+    const QStringList findings = ConfigCheck(store).findings();
+    if (!findings.isEmpty()) {
+        const QColor orange(204, 102, 0);
+        const QString file
+            = store.fileName().isEmpty() ? QStringLiteral("configuration") : store.fileName();
+        emit log(
+            QStringLiteral("%1: %2 %3")
+                .arg(file)
+                .arg(findings.size())
+                .arg(findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
+            orange);
+        // The panel shows the first ones only: thousands of lines would hold up the start.
+        constexpr qsizetype shown = 100;
+        for (qsizetype i = 0; i < findings.size(); ++i) {
+            qDebug().noquote() << findings.at(i);
+            if (i < shown)
+                emit log(findings.at(i), orange);
+        }
+        if (findings.size() > shown) {
+            emit log(QStringLiteral("%1 more problems; Vexlor -check lists them all")
+                         .arg(findings.size() - shown),
+                     orange);
+        }
+    }
 
     stars = stars_;
     stars->nameOnStarsLE->setText(

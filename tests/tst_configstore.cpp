@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // An entry as the store reports it: value of its key, and every rest filed under it.
 struct Expected
@@ -34,6 +39,15 @@ private slots:
     void include();
     void includeCycle_data();
     void includeCycle();
+    void includeTwice_data();
+    void includeTwice();
+    void includeNotARegularFile_data();
+    void includeNotARegularFile();
+    void includeDepth_data();
+    void includeDepth();
+    void origins_data();
+    void origins();
+    void commandLineOrigins();
     void invalidUtf8();
     void largeFile();
 
@@ -54,6 +68,26 @@ void parse(ConfigStore &store, const QStringList &args)
     for (const QByteArray &b : bytes)
         argv.append(b.constData());
     store.parseArguments(int(argv.size()), argv.constData());
+}
+
+// Origins as "file:line", the way the configuration check prints them.
+QStringList originTexts(const QList<ConfigStore::Origin> &origins)
+{
+    QStringList texts;
+    for (const ConfigStore::Origin &origin : origins)
+        texts.append(QStringLiteral("%1:%2").arg(origin.file).arg(origin.line));
+    return texts;
+}
+
+QStringList problemTexts(const ConfigStore &store)
+{
+    QStringList texts;
+    for (const ConfigStore::Problem &problem : store.problems())
+        texts.append(QStringLiteral("%1:%2: %3")
+                         .arg(problem.origin.file)
+                         .arg(problem.origin.line)
+                         .arg(problem.message));
+    return texts;
 }
 
 void compareEntries(const ConfigStore &store, const QList<Expected> &entries)
@@ -291,12 +325,17 @@ void tst_ConfigStore::includeCycle_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("problem");
 
-    QTest::newRow("file includes itself") << "A 1\nINCLUDE config.cfg\nA 2\n"
-                                          << "" << QStringList {" 1", " 2"};
-    QTest::newRow("cycle through another file") << "A 1\nINCLUDE other.cfg\nA 3\n"
-                                                << "A 2\nINCLUDE ./config.cfg\n"
-                                                << QStringList {" 1", " 2", " 3"};
+    QTest::newRow("file includes itself")
+        << "A 1\nINCLUDE config.cfg\nA 2\n"
+        << "" << QStringList {" 1", " 2"}
+        << "config.cfg:2: INCLUDE of a file that is being read is skipped : \"config.cfg\"";
+    QTest::newRow("cycle through another file")
+        << "A 1\nINCLUDE other.cfg\nA 3\n"
+        << "A 2\nINCLUDE ./config.cfg\n"
+        << QStringList {" 1", " 2", " 3"}
+        << "other.cfg:2: INCLUDE of a file that is being read is skipped : \"./config.cfg\"";
 }
 
 void tst_ConfigStore::includeCycle()
@@ -304,6 +343,7 @@ void tst_ConfigStore::includeCycle()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QStringList, values);
+    QFETCH(QString, problem);
 
     write(QStringLiteral("config.cfg"), first.toUtf8());
     write(QStringLiteral("other.cfg"), second.toUtf8());
@@ -315,6 +355,191 @@ void tst_ConfigStore::includeCycle()
                  QLatin1String("INCLUDE of a file that is being read is skipped")),
              qPrintable(capture.messages().constFirst()));
     QCOMPARE(store.values(QStringLiteral("A")), values);
+    QCOMPARE(problemTexts(store), QStringList {problem});
+}
+
+// Only a file that is being read is refused: the same file read again later, or by two
+// sibling files, is read each time, without a word.
+void tst_ConfigStore::includeTwice_data()
+{
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("twice in a row")
+        << QByteArray("INCLUDE leaf.cfg\nINCLUDE leaf.cfg\nA 2\n") << QByteArray() << QByteArray()
+        << QStringList {" leaf", " leaf", " 2"};
+    QTest::newRow("from two sibling files")
+        << QByteArray("INCLUDE left.cfg\nINCLUDE right.cfg\n")
+        << QByteArray("INCLUDE leaf.cfg\nA left\n") << QByteArray("A right\nINCLUDE leaf.cfg\n")
+        << QStringList {" leaf", " left", " right", " leaf"};
+    QTest::newRow("again after a refused cycle")
+        << QByteArray("INCLUDE left.cfg\nINCLUDE left.cfg\n")
+        << QByteArray("A left\nINCLUDE left.cfg\n") << QByteArray()
+        << QStringList {" left", " left"};
+}
+
+void tst_ConfigStore::includeTwice()
+{
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(QStringList, values);
+
+    write(QStringLiteral("config.cfg"), top);
+    write(QStringLiteral("left.cfg"), left);
+    write(QStringLiteral("right.cfg"), right);
+    write(QStringLiteral("leaf.cfg"), "A leaf\n");
+    ConfigStore store;
+    MessageCapture capture;
+    QVERIFY(store.read(QStringLiteral("config.cfg")));
+    QCOMPARE(store.values(QStringLiteral("A")), values);
+    // The refused cycle of the last row is the only diagnostic any row may have.
+    const QStringList expected
+        = QTest::currentDataTag() == QLatin1String("again after a refused cycle")
+        ? QStringList {"INCLUDE of a file that is being read is skipped : \"left.cfg\"",
+                       "INCLUDE of a file that is being read is skipped : \"left.cfg\""}
+        : QStringList {};
+    QCOMPARE(capture.messages(), expected);
+}
+
+// A device, a FIFO or a directory is never read: one that never ends, or blocks until a writer
+// comes, would hold up the start for good.
+void tst_ConfigStore::includeNotARegularFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("random device") << "/dev/urandom";
+    QTest::newRow("directory") << "subdir";
+}
+
+void tst_ConfigStore::includeNotARegularFile()
+{
+    QFETCH(QString, name);
+#ifdef Q_OS_UNIX
+    if (name == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_.filePath(name)).constData(), 0600), 0);
+#else
+    QSKIP("No FIFOs or devices with these names on this platform");
+#endif
+    if (name.startsWith(u'/') && !QFile::exists(name))
+        QSKIP("No such device here");
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("subdir")));
+    write(QStringLiteral("config.cfg"), "A 1\nINCLUDE " + name.toUtf8() + "\nA 2\n");
+
+    ConfigStore store;
+    MessageCapture capture;
+    QVERIFY(store.read(QStringLiteral("config.cfg")));
+    QCOMPARE(capture.messages(),
+             QStringList {QStringLiteral("Can't open config file : \"%1\"").arg(name)});
+    QCOMPARE(store.values(QStringLiteral("A")), QStringList({" 1", " 2"}));
+    QCOMPARE(
+        problemTexts(store),
+        QStringList {QStringLiteral("config.cfg:2: Can't open config file : \"%1\"").arg(name)});
+}
+
+// A chain of files each including the next: nesting stops at a fixed depth, with one
+// diagnostic, on a stack as small as the main thread's on some platforms.
+void tst_ConfigStore::includeDepth_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("read");
+
+    const int limit = ConfigStore::maxIncludeDepth;
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one past the limit") << limit + 1 << limit;
+    QTest::newRow("3000 files") << 3000 << limit;
+}
+
+void tst_ConfigStore::includeDepth()
+{
+    QFETCH(int, files);
+    QFETCH(int, read);
+
+    for (int i = 0; i < files; ++i) {
+        QByteArray content = "A " + QByteArray::number(i) + "\n";
+        if (i + 1 < files)
+            content += "INCLUDE f" + QByteArray::number(i + 1) + ".cfg\n";
+        write(QStringLiteral("f%1.cfg").arg(i), content);
+    }
+
+    ConfigStore store;
+    MessageCapture capture;
+    bool opened = false;
+    QThread *thread = QThread::create([&] { opened = store.read(QStringLiteral("f0.cfg")); });
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+
+    QVERIFY(opened);
+    const QStringList values = store.values(QStringLiteral("A"));
+    QCOMPARE(values.size(), read);
+    QCOMPARE(values.constLast(), QStringLiteral(" %1").arg(read - 1));
+    if (files == read) {
+        QVERIFY(capture.messages().isEmpty());
+        QVERIFY(store.problems().isEmpty());
+    } else {
+        const QString message = QStringLiteral("INCLUDE nested deeper than %1 files is skipped : "
+                                               "\"f%2.cfg\"")
+                                    .arg(ConfigStore::maxIncludeDepth)
+                                    .arg(read);
+        QCOMPARE(capture.messages(), QStringList {message});
+        QCOMPARE(problemTexts(store),
+                 QStringList {QStringLiteral("f%1.cfg:2: %2").arg(read - 1).arg(message)});
+    }
+}
+
+// Every entry knows the file and line it came from; included lines name the included file.
+void tst_ConfigStore::origins_data()
+{
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("inner");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("blank and comment lines are counted")
+        << QByteArray("\n# note\nA 1\n   \nA 2 # x\n") << QByteArray()
+        << QStringList {"config.cfg:3", "config.cfg:5"};
+    QTest::newRow("included lines name their file")
+        << QByteArray("A 1\nINCLUDE sub/inner.cfg\nA 3\n") << QByteArray("\nA 2\n")
+        << QStringList {"config.cfg:1", "sub/inner.cfg:2", "config.cfg:3"};
+    QTest::newRow("CR LF line ends") << QByteArray("A 1\r\n\r\nA 2\r\n") << QByteArray()
+                                     << QStringList {"config.cfg:1", "config.cfg:3"};
+    QTest::newRow("keys in any case") << QByteArray("a 1\nB 0\nA 2\n") << QByteArray()
+                                      << QStringList {"config.cfg:1", "config.cfg:3"};
+}
+
+void tst_ConfigStore::origins()
+{
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, inner);
+    QFETCH(QStringList, expected);
+
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
+    write(QStringLiteral("config.cfg"), top);
+    write(QStringLiteral("sub/inner.cfg"), inner);
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("config.cfg")));
+    QCOMPARE(store.fileName(), QStringLiteral("config.cfg"));
+    QCOMPARE(originTexts(store.origins(QStringLiteral("A"))), expected);
+    QCOMPARE(store.values(QStringLiteral("A")).size(), expected.size());
+    QVERIFY(store.problems().isEmpty());
+}
+
+void tst_ConfigStore::commandLineOrigins()
+{
+    write(QStringLiteral("config.cfg"), "-c from-file\n");
+    ConfigStore store;
+    parse(store, {"prog", "-c", "config.cfg", "-e"});
+    QVERIFY(store.read(QStringLiteral("config.cfg")));
+    QCOMPARE(originTexts(store.origins(QStringLiteral("-c"))),
+             QStringList({"command line:1", "config.cfg:1"}));
+    QCOMPARE(originTexts(store.origins(QStringLiteral("-e"))), QStringList {"command line:3"});
+    // The answers themselves are those of a store that keeps no origins.
+    QCOMPARE(store.values(QStringLiteral("-c")), QStringList({"config.cfg", " from-file"}));
+    QCOMPARE(store.value(QStringLiteral("-c")), QStringLiteral("from-file"));
 }
 
 void tst_ConfigStore::invalidUtf8()

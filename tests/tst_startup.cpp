@@ -17,8 +17,13 @@ private slots:
     void quitRequestEndsTheProgram();
     void printAndExit_data();
     void printAndExit();
+    void checkOption_data();
+    void checkOption();
 
 private:
+    // Starts the program from the work directory with no display of any kind.
+    void startWithoutDisplay(QProcess &process, const QStringList &args) const;
+
     QTemporaryDir programDir_;
     QTemporaryDir workDir_;
 };
@@ -195,12 +200,7 @@ void tst_Startup::printAndExit()
     QFETCH(QString, alsoPrinted);
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QLatin1String(name));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    startWithoutDisplay(process, args);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
@@ -210,6 +210,72 @@ void tst_Startup::printAndExit()
     QVERIFY2(output.contains(alsoPrinted), qPrintable(output));
     // Nothing of the ordinary start-up ran: no configuration was read.
     QVERIFY2(!errors.contains(QLatin1String("config file")), qPrintable(errors));
+}
+
+void tst_Startup::checkOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("exitCode");
+
+    QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QByteArray exampleText = example.readAll();
+    const QByteArray broken = "ASIGN x\nSET S Ac1\n";
+    const QStringList brokenFindings {
+        "check.cfg:1: unknown key \"ASIGN\" (did you mean \"ASSIGN\"?)",
+        "check.cfg:2: action \"Ac1\" does not exist"};
+
+    QTest::newRow("example configuration is clean")
+        << QStringList {"-check", "-c", "check.cfg"} << exampleText << QStringList {} << 0;
+    QTest::newRow("mistakes, one per line")
+        << QStringList {"-check", "-c", "check.cfg"} << broken << brokenFindings << 1;
+    QTest::newRow("-check after the file name")
+        << QStringList {"-c", "check.cfg", "-check"} << broken << brokenFindings << 1;
+    QTest::newRow("default file in the program's directory")
+        << QStringList {"-check"} << QByteArray()
+        << QStringList {"config.cfg:3: Can't open config file : \"marker-program-dir.cfg\""} << 1;
+    QTest::newRow("missing file") << QStringList {"-check", "-c", "missing.cfg"} << QByteArray()
+                                  << QStringList {"missing.cfg: Can't open config file"} << 1;
+}
+
+// The check reads the configuration and ends: no display is needed, no window opens and nothing
+// connects to the server the configuration names.
+void tst_Startup::checkOption()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, expected);
+    QFETCH(int, exitCode);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFile(programDir_.filePath("check.cfg"),
+              config + "\nSTARS_Server 127.0.0.1\nSTARS_Port "
+                  + QByteArray::number(server.serverPort()) + "\n");
+
+    QProcess process;
+    startWithoutDisplay(process, args);
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(30000));
+
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(errors));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             expected);
+    QVERIFY(!server.waitForNewConnection(0));
+}
+
+void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

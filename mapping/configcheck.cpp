@@ -1,0 +1,463 @@
+#include "configcheck.h"
+
+#include "app/configstore.h"
+#include "input/gamepadnames.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The six characters that separate items.
+bool isItemSpace(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Walks a line item by item exactly as repeated takeItem calls do, but quietly: the check
+// reports malformed quoting itself, with the line it is on, instead of on the debug output.
+class ItemWalk
+{
+public:
+    explicit ItemWalk(const QString &line)
+        : line_(line)
+    {
+    }
+
+    // True once takeItem would hand back an empty rest.
+    [[nodiscard]] bool atEnd() const { return pos_ >= line_.size(); }
+    [[nodiscard]] bool unterminatedQuote() const { return unterminated_; }
+    [[nodiscard]] bool quoteEndsBareItem() const { return quoteEndsBare_; }
+
+    QString next()
+    {
+        const qsizetype n = line_.size();
+        while (pos_ < n && isItemSpace(line_.at(pos_)))
+            ++pos_;
+        if (pos_ >= n)
+            return QString();
+        if (line_.at(pos_) == u'"') {
+            const qsizetype close = line_.indexOf(u'"', pos_ + 1);
+            if (close < 0) {
+                unterminated_ = true;
+                const QString item = line_.mid(pos_ + 1);
+                pos_ = n;
+                return item;
+            }
+            const QString item = line_.mid(pos_ + 1, close - pos_ - 1);
+            pos_ = close + 1;
+            return item;
+        }
+        const qsizetype start = pos_;
+        while (pos_ < n && !isItemSpace(line_.at(pos_)))
+            ++pos_;
+        const QString item = line_.mid(start, pos_ - start);
+        if (item.endsWith(u'"'))
+            quoteEndsBare_ = true;
+        return item;
+    }
+
+private:
+    const QString line_;
+    qsizetype pos_ = 0;
+    bool unterminated_ = false;
+    bool quoteEndsBare_ = false;
+};
+
+// Edit distance with adjacent transpositions counted as one edit ("ACTOIN" is one from "ACTION").
+int editDistance(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    std::vector<int> before(m + 1), previous(m + 1), current(m + 1);
+    for (qsizetype j = 0; j <= m; ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                best = std::min(best, before[j - 2] + 1);
+            current[j] = best;
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[m];
+}
+
+// The candidate closest to `word`, when it is close enough to be what was meant; else empty.
+// Each comparison spends one unit of `budget`, so that a file naming thousands of missing ids
+// among thousands of defined ones is still checked at once (the later ones get no suggestion).
+QString nearest(const QString &word, const QStringList &candidates, bool ignoreCase, qint64 &budget)
+{
+    // Longer texts are names the user did not mistype by a letter or two.
+    constexpr qsizetype longest = 64;
+    if (word.isEmpty() || word.size() > longest)
+        return QString();
+    const QString w = ignoreCase ? word.toUpper() : word;
+    QString best;
+    int bestDistance = 3;
+    for (const QString &candidate : candidates) {
+        if (candidate.isEmpty() || std::abs(candidate.size() - w.size()) >= bestDistance
+            || candidate.size() > longest)
+            continue;
+        if (--budget < 0)
+            return QString();
+        const int d = editDistance(w, ignoreCase ? candidate.toUpper() : candidate);
+        if (d < bestDistance && 2 * d < std::max(w.size(), candidate.size())) {
+            bestDistance = d;
+            best = candidate;
+            // Nothing missing is nearer than one edit.
+            if (d <= 1)
+                break;
+        }
+    }
+    return best;
+}
+
+// The ids a table accepts: the first line with an id wins, later ones are dropped.
+struct Ids
+{
+    QStringList list;
+    QSet<QString> set;
+
+    // False when the id was there already.
+    bool add(const QString &id)
+    {
+        if (set.contains(id))
+            return false;
+        set.insert(id);
+        list.append(id);
+        return true;
+    }
+    [[nodiscard]] bool contains(const QString &id) const { return set.contains(id); }
+};
+
+QString location(const ConfigStore::Origin &origin)
+{
+    if (origin.file.isEmpty())
+        return QString();
+    if (origin.line <= 0)
+        return origin.file + QStringLiteral(": ");
+    return QStringLiteral("%1:%2: ").arg(origin.file).arg(origin.line);
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+class Checker
+{
+public:
+    explicit Checker(const ConfigStore &store)
+        : store_(store)
+    {
+    }
+
+    QStringList run();
+
+private:
+    struct Finding
+    {
+        qsizetype order = 0;
+        QString text;
+    };
+
+    void report(qsizetype entry, const QString &message)
+    {
+        findings_.push_back({2 * entry + 1, location(store_.entryOrigin(entry)) + message});
+    }
+    void reportMissing(qsizetype entry, const QString &kind, const QString &id, const Ids &ids)
+    {
+        QString message = QStringLiteral("%1 %2 does not exist").arg(kind, quoted(id));
+        const QString guess = nearest(id, ids.list, false, suggestionBudget_);
+        if (!guess.isEmpty())
+            message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
+        report(entry, message);
+    }
+
+    void collectIds();
+    void checkKey(qsizetype entry, const QString &upper);
+    void checkQuoting(qsizetype entry);
+    void checkAction(qsizetype entry);
+    void checkSet(qsizetype entry);
+    void checkButton(qsizetype entry);
+    void checkAssign(qsizetype entry);
+
+    const ConfigStore &store_;
+    std::vector<Finding> findings_;
+    Ids actions_;
+    Ids sets_;
+    Ids buttons_;
+    Ids controllers_;
+    // Entries whose table drops them as duplicates: reported once, checked no further.
+    QSet<qsizetype> dropped_;
+    QStringList elementNames_ = gamepadElementNames();
+    qint64 suggestionBudget_ = 200000;
+};
+
+QStringList Checker::run()
+{
+    collectIds();
+    const qsizetype count = store_.entryCount();
+    qsizetype lastDefaultSet = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        // What the user typed on the command line is seen at once; only the files are checked.
+        if (store_.entryOrigin(i).file == ConfigStore::commandLine())
+            continue;
+        const QString upper = store_.entryKey(i).toUpper();
+        checkKey(i, upper);
+        checkQuoting(i);
+        if (dropped_.contains(i))
+            continue;
+        if (upper == QLatin1String("ACTION"))
+            checkAction(i);
+        else if (upper == QLatin1String("SET"))
+            checkSet(i);
+        else if (upper == QLatin1String("BUTTON"))
+            checkButton(i);
+        else if (upper == QLatin1String("ASSIGN"))
+            checkAssign(i);
+        else if (upper == QLatin1String("DEFAULT_SET"))
+            lastDefaultSet = i;
+    }
+
+    // Only the last DEFAULT_SET line counts.
+    if (lastDefaultSet >= 0) {
+        const QString name = store_.value(QStringLiteral("DEFAULT_SET"));
+        if (!sets_.contains(name))
+            reportMissing(lastDefaultSet, QStringLiteral("set"), name, sets_);
+    }
+
+    for (const ConfigStore::Problem &problem : store_.problems())
+        findings_.push_back({2 * problem.position, location(problem.origin) + problem.message});
+
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding &a, const Finding &b) { return a.order < b.order; });
+    QStringList texts;
+    texts.reserve(qsizetype(findings_.size()));
+    for (const Finding &finding : findings_)
+        texts.append(finding.text);
+    return texts;
+}
+
+// The tables are read in the order actions, sets, buttons, controllers, but every one of them is
+// complete before anything refers to it, so a line may name an id defined further down.
+void Checker::collectIds()
+{
+    const qsizetype count = store_.entryCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString upper = store_.entryKey(i).toUpper();
+        ItemWalk walk(store_.entryRest(i));
+        const QString id = walk.next();
+        if (upper == QLatin1String("SET")) {
+            sets_.add(id);
+            continue;
+        }
+        Ids *ids = nullptr;
+        const char *duplicate = nullptr;
+        if (upper == QLatin1String("ACTION")) {
+            ids = &actions_;
+            duplicate = "Caution !!!! Action of id %1 had already registered";
+        } else if (upper == QLatin1String("BUTTON")) {
+            ids = &buttons_;
+            duplicate = "The same buttn of id %1 has already been registered";
+        } else if (upper == QLatin1String("CONTROLLER")) {
+            ids = &controllers_;
+            duplicate = "The same controller of id %1 has already been registered";
+        } else {
+            continue;
+        }
+        if (!ids->add(id)) {
+            dropped_.insert(i);
+            report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
+        }
+    }
+}
+
+void Checker::checkKey(qsizetype entry, const QString &upper)
+{
+    static const QSet<QString> known = [] {
+        QSet<QString> keys;
+        for (const QString &key : ConfigCheck::knownKeys())
+            keys.insert(key.toUpper());
+        return keys;
+    }();
+    if (known.contains(upper))
+        return;
+    const QString key = store_.entryKey(entry);
+    QString message = QStringLiteral("unknown key %1").arg(quoted(key));
+    const QString guess = nearest(key, ConfigCheck::knownKeys(), true, suggestionBudget_);
+    if (!guess.isEmpty())
+        message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
+    report(entry, message);
+}
+
+void Checker::checkQuoting(qsizetype entry)
+{
+    const QString key = store_.entryKey(entry);
+    const QString rest = store_.entryRest(entry);
+    ItemWalk walk(rest);
+    while (!walk.atEnd())
+        walk.next();
+    const QString line = key + rest;
+    if (walk.unterminatedQuote()) {
+        report(entry,
+               QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+                   .arg(line));
+    }
+    if (walk.quoteEndsBareItem() || key.endsWith(u'"')) {
+        report(entry,
+               QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
+                   .arg(line));
+    }
+}
+
+// An internal command names sets; any other command goes to the server as written.
+void Checker::checkAction(qsizetype entry)
+{
+    ItemWalk walk(store_.entryRest(entry));
+    walk.next(); // id
+    walk.next(); // name
+    const QString command = walk.next();
+    const QString parameter = walk.next();
+    if (!command.startsWith(QLatin1String("--")))
+        return;
+    const QString word = command.toUpper();
+    if (word != QLatin1String("--ACTIVE") && word != QLatin1String("--DEACTIVE")
+        && word != QLatin1String("--SELECT")) {
+        report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
+        return;
+    }
+    ItemWalk names(parameter);
+    while (!names.atEnd()) {
+        const QString name = names.next();
+        if (!name.isEmpty() && !sets_.contains(name))
+            reportMissing(entry, QStringLiteral("set"), name, sets_);
+    }
+}
+
+void Checker::checkSet(qsizetype entry)
+{
+    ItemWalk walk(store_.entryRest(entry));
+    walk.next(); // the set's name
+    while (!walk.atEnd()) {
+        const QString id = walk.next();
+        // Blanks at the end of the line give an empty item, which is no mistake.
+        if (!id.isEmpty() && !actions_.contains(id))
+            reportMissing(entry, QStringLiteral("action"), id, actions_);
+    }
+}
+
+void Checker::checkButton(qsizetype entry)
+{
+    ItemWalk walk(store_.entryRest(entry));
+    walk.next(); // id
+    const QString element = walk.next();
+    if (elementNames_.contains(element))
+        return;
+    QString message
+        = QStringLiteral("SDL knows no gamepad button or axis named %1").arg(quoted(element));
+    const QString guess = nearest(element, elementNames_, false, suggestionBudget_);
+    if (!guess.isEmpty())
+        message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
+    report(entry, message);
+}
+
+// Follows the reading of an ASSIGN line item by item: name, controller, conditions joined by a
+// lone "+", then action ids.
+void Checker::checkAssign(qsizetype entry)
+{
+    ItemWalk walk(store_.entryRest(entry));
+    walk.next(); // name
+    const QString controller = walk.next();
+    if (controller.isEmpty())
+        report(entry, QStringLiteral("no controller"));
+    else if (!controllers_.contains(controller))
+        reportMissing(entry, QStringLiteral("controller"), controller, controllers_);
+
+    bool first = true;
+    QString lookAhead;
+    do {
+        const QString button = walk.next();
+        const QString typeText = walk.next();
+        const QString thresholdText = walk.next();
+        lookAhead = walk.next();
+        // After a "+", fewer than three items are no condition at all (often an action id).
+        if (!first && (button.isEmpty() || thresholdText.isEmpty())) {
+            report(entry, QStringLiteral("\"+\" without a condition"));
+        } else if (button.isEmpty()) {
+            report(entry, QStringLiteral("no condition"));
+        } else if (thresholdText.isEmpty()) {
+            report(entry, QStringLiteral("incomplete condition on button %1").arg(quoted(button)));
+        } else {
+            if (!buttons_.contains(button))
+                reportMissing(entry, QStringLiteral("button"), button, buttons_);
+            bool ok = false;
+            const int type = typeText.toInt(&ok, 10);
+            if (!ok || type < -1 || type > 1) {
+                report(entry, QStringLiteral("type %1 is not -1, 0 or 1").arg(quoted(typeText)));
+            }
+            thresholdText.toDouble(&ok);
+            if (!ok) {
+                report(entry,
+                       QStringLiteral("threshold %1 is not a number").arg(quoted(thresholdText)));
+            }
+        }
+        first = false;
+    } while (lookAhead == QLatin1String("+"));
+
+    if (lookAhead.isEmpty())
+        report(entry, QStringLiteral("no action"));
+    while (!lookAhead.isEmpty()) {
+        if (!actions_.contains(lookAhead))
+            reportMissing(entry, QStringLiteral("action"), lookAhead, actions_);
+        lookAhead = walk.next();
+    }
+}
+
+} // namespace
+
+ConfigCheck::ConfigCheck(const ConfigStore &store)
+    : findings_(Checker(store).run())
+{
+}
+
+const QStringList &ConfigCheck::knownKeys()
+{
+    static const QStringList keys {
+        QStringLiteral("lang"),
+        QStringLiteral("INCLUDE"),
+        QStringLiteral("Name_On_STARS"),
+        QStringLiteral("Key_File_Name"),
+        QStringLiteral("STARS_Server"),
+        QStringLiteral("STARS_Port"),
+        QStringLiteral("STARS_Reconnect"),
+        QStringLiteral("ACTION"),
+        QStringLiteral("SET"),
+        QStringLiteral("DEFAULT_SET"),
+        QStringLiteral("BUTTON"),
+        QStringLiteral("CONTROLLER"),
+        QStringLiteral("ASSIGN"),
+        QStringLiteral("-c"),
+        QStringLiteral("-config"),
+        QStringLiteral("-e"),
+        QStringLiteral("-j"),
+    };
+    return keys;
+}

@@ -1,0 +1,370 @@
+// The configuration check: every mistake named with its file and line, in reading order, and
+// shown in the main window's log at start.
+#include "app/configstore.h"
+#include "mapping/body.h"
+#include "mapping/configcheck.h"
+#include "messagecapture.h"
+#include "tests/virtualgamepad.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <memory>
+
+class tst_ConfigCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void findings_data();
+    void findings();
+    void exampleIsClean();
+    void commandLineIsExempt();
+    void knownKeysAreRead();
+    void startUpLog_data();
+    void startUpLog();
+    void startUpLogIsBounded();
+
+private:
+    // The two fixture files, each with the row's line appended: main.cfg line 7 and
+    // second.cfg line 5 (second.cfg is read at main.cfg line 4).
+    void writeFixture(const QByteArray &mainLine, const QByteArray &secondLine,
+                      const QByteArray &mainTail = QByteArray()) const;
+    void write(const QString &name, const QByteArray &content) const;
+
+    QTemporaryDir dir_;
+    QString previousDir_;
+};
+
+namespace {
+
+const QByteArray mainBase = "Name_On_STARS Vexlor\n"
+                            "ACTION Ac01 \"Shutter In\" Shutter \"SetValue 1\"\n"
+                            "ACTION Ac03 \"Use 2Ax\" --Active 2AxSET\n"
+                            "INCLUDE second.cfg\n"
+                            "SET 2AxSET Ac01 Ac03\n"
+                            "DEFAULT_SET 2AxSET\n";
+const QByteArray secondBase = "CONTROLLER CTRL3 \"*\" \"*\"\n"
+                              "BUTTON B_X \"x\" \"X\"\n"
+                              "BUTTON B_LS \"leftshoulder\" \"L\"\n"
+                              "ASSIGN \"Sh\" CTRL3 B_X 0 1 + B_LS 0 1 Ac01\n";
+
+// The text of each log line, without its time stamp.
+QStringList logMessages(const Body &body)
+{
+    QStringList messages;
+    const QStringList lines = body.logA_->LogDisp->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        messages.append(line.mid(line.indexOf(QLatin1String(": ")) + 2));
+    return messages;
+}
+
+QColor lineColour(const Body &body, int line)
+{
+    QTextCursor cursor(body.logA_->LogDisp->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::NextCharacter);
+    return cursor.charFormat().foreground().color();
+}
+
+} // namespace
+
+void tst_ConfigCheck::initTestCase()
+{
+    VirtualGamepad::setHeadlessHints();
+    QVERIFY(dir_.isValid());
+}
+
+void tst_ConfigCheck::init()
+{
+    previousDir_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+}
+
+void tst_ConfigCheck::cleanup()
+{
+    QDir::setCurrent(previousDir_);
+}
+
+void tst_ConfigCheck::write(const QString &name, const QByteArray &content) const
+{
+    QFile file(dir_.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void tst_ConfigCheck::writeFixture(const QByteArray &mainLine, const QByteArray &secondLine,
+                                   const QByteArray &mainTail) const
+{
+    write(QStringLiteral("main.cfg"), mainBase + mainLine + "\n" + mainTail);
+    write(QStringLiteral("second.cfg"), secondBase + secondLine + "\n");
+}
+
+void tst_ConfigCheck::findings_data()
+{
+    QTest::addColumn<QByteArray>("mainLine");
+    QTest::addColumn<QByteArray>("secondLine");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("clean") << QByteArray() << QByteArray() << QStringList {};
+    QTest::newRow("keys in any case and quoted keys are known")
+        << QByteArray("default_set 2AxSET") << QByteArray("\"BUTTON\" B_Y y Y") << QStringList {};
+    QTest::newRow("ids defined further down are known")
+        << QByteArray("ACTION Ac09 Late Node Cmd")
+        << QByteArray("ASSIGN \"Late\" CTRL3 B_X 0 0 Ac09") << QStringList {};
+    QTest::newRow("an overridden DEFAULT_SET does not count")
+        << QByteArray() << QByteArray("DEFAULT_SET nothing") << QStringList {};
+    QTest::newRow("internal command word in any case")
+        << QByteArray("ACTION Ac04 x --select 2AxSET") << QByteArray() << QStringList {};
+    QTest::newRow("axis name") << QByteArray() << QByteArray("BUTTON A_RT righttrigger RT")
+                               << QStringList {};
+
+    QTest::newRow("misspelt key")
+        << QByteArray() << QByteArray("ASIGN \"Sh\" CTRL3 B_X 0 0 Ac01")
+        << QStringList {"second.cfg:5: unknown key \"ASIGN\" (did you mean \"ASSIGN\"?)"};
+    QTest::newRow("transposed letters in a key")
+        << QByteArray("ACTOIN Ac09 x Node Cmd") << QByteArray()
+        << QStringList {"main.cfg:7: unknown key \"ACTOIN\" (did you mean \"ACTION\"?)"};
+    QTest::newRow("key that nothing reads") << QByteArray("Colour red") << QByteArray()
+                                            << QStringList {"main.cfg:7: unknown key \"Colour\""};
+
+    QTest::newRow("SET names a missing action")
+        << QByteArray("SET 4AxSET Ac1") << QByteArray()
+        << QStringList {"main.cfg:7: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
+    QTest::newRow("DEFAULT_SET names no set")
+        << QByteArray("DEFAULT_SET 2axset") << QByteArray()
+        << QStringList {"main.cfg:7: set \"2axset\" does not exist"};
+    QTest::newRow("internal command names a missing set")
+        << QByteArray("ACTION Ac04 \"Use 4Ax\" --Active \"2AxSET 4AxSET\"") << QByteArray()
+        << QStringList {"main.cfg:7: set \"4AxSET\" does not exist (did you mean \"2AxSET\"?)"};
+    QTest::newRow("unknown internal command")
+        << QByteArray("ACTION Ac04 x --Activate 2AxSET") << QByteArray()
+        << QStringList {"main.cfg:7: unknown internal command \"--Activate\""};
+
+    QTest::newRow("ASSIGN names a missing action")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0 0 Ac1")
+        << QStringList {"second.cfg:5: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
+    QTest::newRow("ASSIGN names a missing controller")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL4 B_X 0 0 Ac01")
+        << QStringList {
+               "second.cfg:5: controller \"CTRL4\" does not exist (did you mean \"CTRL3\"?)"};
+    QTest::newRow("ASSIGN names a missing button")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_Z 0 0 Ac01")
+        << QStringList {"second.cfg:5: button \"B_Z\" does not exist (did you mean \"B_X\"?)"};
+    QTest::newRow("second condition names a missing button")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0 0 + SELECT 0 1 Ac01")
+        << QStringList {"second.cfg:5: button \"SELECT\" does not exist"};
+
+    QTest::newRow("element SDL does not know")
+        << QByteArray() << QByteArray("BUTTON B_Z zz \"Z\"")
+        << QStringList {"second.cfg:5: SDL knows no gamepad button or axis named \"zz\""};
+    QTest::newRow("misspelt element")
+        << QByteArray() << QByteArray("BUTTON B_Y leftshouldr \"L\"")
+        << QStringList {"second.cfg:5: SDL knows no gamepad button or axis named \"leftshouldr\" "
+                        "(did you mean \"leftshoulder\"?)"};
+    QTest::newRow("element in the wrong case")
+        << QByteArray() << QByteArray("BUTTON B_Y DPUP \"Up\"")
+        << QStringList {"second.cfg:5: SDL knows no gamepad button or axis named \"DPUP\""};
+
+    QTest::newRow("type outside -1, 0 and 1")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 2 1 Ac01")
+        << QStringList {"second.cfg:5: type \"2\" is not -1, 0 or 1"};
+    QTest::newRow("type that is no number")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X x 1 Ac01")
+        << QStringList {"second.cfg:5: type \"x\" is not -1, 0 or 1"};
+    QTest::newRow("threshold with a letter O")
+        << QByteArray() << QByteArray("ASSIGN \"Fast\" CTRL3 B_X 1 O.5 Ac01")
+        << QStringList {"second.cfg:5: threshold \"O.5\" is not a number"};
+    QTest::newRow("threshold with a decimal comma")
+        << QByteArray() << QByteArray("ASSIGN \"Fast\" CTRL3 B_X 1 0,5 Ac01")
+        << QStringList {"second.cfg:5: threshold \"0,5\" is not a number"};
+    QTest::newRow("\"+\" followed by an action")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0 1 + Ac01")
+        << QStringList {"second.cfg:5: \"+\" without a condition", "second.cfg:5: no action"};
+    QTest::newRow("\"+\" at the end")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0 1 +")
+        << QStringList {"second.cfg:5: \"+\" without a condition", "second.cfg:5: no action"};
+    QTest::newRow("assignment without an action")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0 1   ")
+        << QStringList {"second.cfg:5: no action"};
+    QTest::newRow("condition without a threshold")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3 B_X 0")
+        << QStringList {"second.cfg:5: incomplete condition on button \"B_X\"",
+                        "second.cfg:5: no action"};
+    QTest::newRow("assignment without a condition")
+        << QByteArray() << QByteArray("ASSIGN \"Sh\" CTRL3")
+        << QStringList {"second.cfg:5: no condition", "second.cfg:5: no action"};
+
+    QTest::newRow("duplicate action id")
+        << QByteArray("ACTION Ac01 Again Shutter \"SetValue 0\"") << QByteArray()
+        << QStringList {"main.cfg:7: Caution !!!! Action of id \"Ac01\" had already registered"};
+    // The dropped line is not checked any further: its unknown element goes unmentioned.
+    QTest::newRow("duplicate button id")
+        << QByteArray() << QByteArray("BUTTON B_X zz Z")
+        << QStringList {"second.cfg:5: The same buttn of id \"B_X\" has already been registered"};
+    QTest::newRow("duplicate controller id")
+        << QByteArray() << QByteArray("CONTROLLER CTRL3 \"Pad*\" \"*\"")
+        << QStringList {
+               "second.cfg:5: The same controller of id \"CTRL3\" has already been registered"};
+    QTest::newRow("quote not ended")
+        << QByteArray("ACTION Ac09 \"Open end") << QByteArray()
+        << QStringList {"main.cfg:7: In a line [ACTION Ac09 \"Open end] item is started from "
+                        "quote but not ended by quote"};
+    QTest::newRow("quote ends a bare item")
+        << QByteArray("ACTION Ac09 Open\" Node Cmd") << QByteArray()
+        << QStringList {"main.cfg:7: In a line [ACTION Ac09 Open\" Node Cmd] item is started "
+                        "from not quote but ended by quote"};
+    QTest::newRow("INCLUDE of a missing file")
+        << QByteArray() << QByteArray("INCLUDE missing.cfg")
+        << QStringList {"second.cfg:5: Can't open config file : \"missing.cfg\""};
+    QTest::newRow("INCLUDE cycle")
+        << QByteArray() << QByteArray("INCLUDE main.cfg")
+        << QStringList {
+               "second.cfg:5: INCLUDE of a file that is being read is skipped : \"main.cfg\""};
+
+    QTest::newRow("findings in reading order")
+        << QByteArray("Colour red") << QByteArray("INCLUDE missing.cfg")
+        << QStringList {"second.cfg:5: Can't open config file : \"missing.cfg\"",
+                        "main.cfg:7: unknown key \"Colour\""};
+}
+
+void tst_ConfigCheck::findings()
+{
+    QFETCH(QByteArray, mainLine);
+    QFETCH(QByteArray, secondLine);
+    QFETCH(QStringList, expected);
+
+    writeFixture(mainLine, secondLine);
+    ConfigStore store;
+    {
+        // Reading reports broken quoting and skipped files on the debug output, as it always has.
+        MessageCapture reading;
+        QVERIFY(store.read(QStringLiteral("main.cfg")));
+    }
+    MessageCapture checking;
+    const ConfigCheck check(store);
+    QCOMPARE(check.findings(), expected);
+    QCOMPARE(checking.messages(), QStringList {});
+}
+
+void tst_ConfigCheck::exampleIsClean()
+{
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg")));
+    QVERIFY(store.values(QStringLiteral("ASSIGN")).size() > 10);
+    QCOMPARE(ConfigCheck(store).findings(), QStringList {});
+}
+
+// Options are the application's and the program's own business; none of them is a key of the
+// file, so none is reported.
+void tst_ConfigCheck::commandLineIsExempt()
+{
+    writeFixture(QByteArray(), QByteArray());
+    const char *const argv[] = {"Vexlor", "-check", "-style", "fusion", "-Colour", "red"};
+    ConfigStore store;
+    store.parseArguments(int(std::size(argv)), argv);
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+    QVERIFY(store.hasKey(QStringLiteral("-Colour")));
+    QCOMPARE(ConfigCheck(store).findings(), QStringList {});
+}
+
+// Every key the program looks up, in the case a user may write it, draws no "unknown key".
+void tst_ConfigCheck::knownKeysAreRead()
+{
+    write(QStringLiteral("keys.cfg"),
+          "lang English\nName_On_STARS n\nKEY_FILE_NAME k\nstars_server 127.0.0.1\n"
+          "STARS_Port 6057\nSTARS_Reconnect 5\nACTION A\nSET S A\nDEFAULT_SET S\n"
+          "BUTTON B x\nCONTROLLER C\nASSIGN n C B 0 1 A\n-j\n-e\n");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("keys.cfg")));
+    QCOMPARE(store.values(QStringLiteral("ASSIGN")).size(), 1);
+    QCOMPARE(ConfigCheck(store).findings(), QStringList {});
+}
+
+void tst_ConfigCheck::startUpLog_data()
+{
+    QTest::addColumn<QByteArray>("mainLine");
+    QTest::addColumn<QByteArray>("secondLine");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("clean file logs nothing extra")
+        << QByteArray() << QByteArray() << QStringList {};
+    QTest::newRow("one problem")
+        << QByteArray("SET 4AxSET Ac1") << QByteArray()
+        << QStringList {"main.cfg: 1 problem",
+                        "main.cfg:7: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
+    QTest::newRow("problems in two files")
+        << QByteArray("Colour red") << QByteArray("BUTTON B_Z zz \"Z\"")
+        << QStringList {"main.cfg: 2 problems",
+                        "second.cfg:5: SDL knows no gamepad button or axis named \"zz\"",
+                        "main.cfg:7: unknown key \"Colour\""};
+}
+
+void tst_ConfigCheck::startUpLog()
+{
+    QFETCH(QByteArray, mainLine);
+    QFETCH(QByteArray, secondLine);
+    QFETCH(QStringList, expected);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFixture(mainLine, secondLine,
+                 "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
+                     + "\n");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    const QStringList messages = logMessages(*body);
+    QVERIFY2(messages.size() >= expected.size(), qPrintable(messages.join(u'\n')));
+    QCOMPARE(messages.mid(0, expected.size()), expected);
+    for (const QString &message : messages.mid(expected.size())) {
+        QVERIFY2(!message.contains(QLatin1String("problem"))
+                     && !message.contains(QLatin1String(".cfg:")),
+                 qPrintable(message));
+    }
+    for (int i = 0; i < expected.size(); ++i) {
+        const QColor colour = lineColour(*body, i);
+        QVERIFY2(colour.red() > 150 && colour.blue() < 100, qPrintable(colour.name()));
+    }
+    // The findings themselves also go to the debug output, the summary does not.
+    for (const QString &finding : expected.mid(1))
+        QVERIFY2(debugOutput.messages().contains(finding), qPrintable(finding));
+}
+
+// However many mistakes a file has, the panel takes a bounded number of lines; the debug output
+// takes them all.
+void tst_ConfigCheck::startUpLogIsBounded()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray text
+        = "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort()) + "\n";
+    for (int i = 0; i < 250; ++i)
+        text += "Colour red\n";
+    write(QStringLiteral("many.cfg"), text);
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("many.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    const QStringList messages = logMessages(*body);
+    QVERIFY(messages.size() >= 102);
+    QCOMPARE(messages.at(0), QStringLiteral("many.cfg: 250 problems"));
+    QCOMPARE(messages.at(1), QStringLiteral("many.cfg:3: unknown key \"Colour\""));
+    QCOMPARE(messages.at(100), QStringLiteral("many.cfg:102: unknown key \"Colour\""));
+    QCOMPARE(messages.at(101), QStringLiteral("150 more problems; Vexlor -check lists them all"));
+    QVERIFY(!messages.mid(102).join(u'\n').contains(QLatin1String("unknown key")));
+    QCOMPARE(debugOutput.messages().filter(QStringLiteral("unknown key")).size(), 250);
+}
+
+QTEST_MAIN(tst_ConfigCheck)
+#include "tst_configcheck.moc"
