@@ -45,6 +45,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     buttons.load(store);
     controllers.load(store);
     assigns.load(store, actions);
+    showSetStatus();
 
     stars = stars_;
     stars->nameOnStarsLE->setText(
@@ -146,4 +147,11 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
         }
         emit log(tr("Select %1").arg(name));
     }
+    showSetStatus();
+}
+
+void Body::showSetStatus()
+{
+    controlFrame_->setVisible(!actionSets.entries().empty());
+    setStrip_->showSets(actionSets.entries());
 }
