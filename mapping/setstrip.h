@@ -10,7 +10,7 @@ struct ActionSet;
 
 // The main window's row of action sets: a caption, then every set by name in table order, the
 // active ones filled with a colour and the others plain, so the current mode is always in sight.
-// It keeps no status of its own; it shows what it is given.
+// The sets stay the table's: the strip only remembers what it shows, to skip unchanged labels.
 class SetStrip : public QFrame
 {
     Q_OBJECT
