@@ -74,6 +74,21 @@
     </message>
 </context>
 <context>
+    <name>SetStrip</name>
+    <message>
+        <source>Action Sets:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Stars</name>
     <message>
         <source>6057</source>

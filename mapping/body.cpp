@@ -64,6 +64,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     buttons.load(store);
     controllers.load(store);
     assigns.load(store, actions);
+    showSetStatus();
 
     // A mistake in the configuration otherwise only shows as a button that does nothing: name
     // each one, with its file and line, where the user looks.
@@ -210,4 +211,11 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
         }
         emit log(tr("Select %1").arg(name));
     }
+    showSetStatus();
+}
+
+void Body::showSetStatus()
+{
+    controlFrame_->setVisible(!actionSets.entries().empty());
+    setStrip_->showSets(actionSets.entries());
 }

@@ -41,6 +41,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Brings the set strip up to the sets' statuses; the frame that holds it takes no room when
+    // there are no sets.
+    void showSetStatus();
+
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
     SDL3c sdl3c;

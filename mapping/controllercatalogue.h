@@ -21,7 +21,6 @@ public:
     void load(const ConfigStore &store);
 
     [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return entries_; }
-    [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
 
     [[nodiscard]] TableWindow &window() { return window_; }
     [[nodiscard]] const TableWindow &window() const { return window_; }

@@ -16,6 +16,8 @@ QList<QLabel *> TableWindow::appendRow(const QStringList &texts)
     labels.reserve(texts.size());
     for (int column = 0; column < texts.size(); ++column) {
         auto *label = new QLabel(texts.at(column), this);
+        // Cells hold the user's configuration text: markup in it is shown as written.
+        label->setTextFormat(Qt::PlainText);
         grid_.addWidget(label, entryCount_, column);
         labels.append(label);
     }

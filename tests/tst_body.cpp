@@ -29,6 +29,7 @@ constexpr int buttonY = 3; // B_Y
 constexpr int buttonBack = 4; // B_SEL
 constexpr int buttonStart = 6; // B_STA
 constexpr int leftShoulder = 9; // B_LS
+constexpr int rightShoulder = 10; // B_RS
 constexpr int dpadUp = 11; // B_U
 constexpr int rightTrigger = 5; // A_RT
 
@@ -68,7 +69,10 @@ private slots:
     void internalCommandEarlierInDispatch();
     void internalCommands_data();
     void internalCommands();
+    void sameTriggerFiresEveryHoldingAssignment();
     void twoControllers();
+    void elementWithoutButtonLine_data();
+    void elementWithoutButtonLine();
     void loggedOutCommandIsLoggedNotWritten();
 
     void unsentCommandsMarked_data();
@@ -77,6 +81,12 @@ private slots:
     void reconnectKey_data();
     void reconnectKey();
     void releaseFiresWhenControllerIsLost();
+
+    void setStripAtStart_data();
+    void setStripAtStart();
+    void setStripFollowsInternalCommands();
+    void configurationTextShownAsWritten_data();
+    void configurationTextShownAsWritten();
 
 private:
     // A main window built from the example configuration, pointed at the test server.
@@ -90,9 +100,14 @@ private:
     [[nodiscard]] QString shown(int panel, bool axis, int index) const;
     // Waits until the pump has taken a state of the controller (its panel shows it).
     [[nodiscard]] bool waitShown(int panel, bool axis, int index, const QString &value) const;
-    // Presses and releases B_Y ("Shutter Out") and waits for its line: everything the pump took
-    // before has then been dispatched.
-    void sentinel(VirtualGamepad &pad);
+    // Presses and releases B_Y ("Shutter Out" on CTRL3) and waits for its line: everything the
+    // pump took before has then been dispatched. `panel` and `line` name another controller's
+    // panel and the line its own B_Y assignment sends.
+    void sentinel(VirtualGamepad &pad, int panel = 0,
+                  const QByteArray &line = "Vexlor>Shutter SetValue 0");
+    // The set strip as the user sees it: each set's name, followed by "*" when it is shown
+    // filled (active); empty when the strip is not shown.
+    [[nodiscard]] QString setMarks() const;
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn(const QString &name, int panelsBefore);
 
     QTemporaryDir dir_;
@@ -188,15 +203,37 @@ bool tst_Body::waitShown(int panel, bool axis, int index, const QString &value) 
     return QTest::qWaitFor([&] { return shown(panel, axis, index) == value; }, 5000);
 }
 
-void tst_Body::sentinel(VirtualGamepad &pad)
+void tst_Body::sentinel(VirtualGamepad &pad, int panel, const QByteArray &line)
 {
-    const QByteArray line = "Vexlor>Shutter SetValue 0";
     const qsizetype before = server_->messageLines().count(line);
     QVERIFY(pad.setButton(buttonY, true));
     QTRY_COMPARE(server_->messageLines().count(line), before + 1);
     QCOMPARE(server_->messageLines().constLast(), line);
     QVERIFY(pad.setButton(buttonY, false));
-    QVERIFY(waitShown(0, false, buttonY, QStringLiteral("0")));
+    QVERIFY(waitShown(panel, false, buttonY, QStringLiteral("0")));
+}
+
+QString tst_Body::setMarks() const
+{
+    if (!body_->controlFrame_->isVisible())
+        return QString();
+    QLayout *row = body_->setStrip_->layout();
+    QStringList marks;
+    QLabel *caption = nullptr;
+    for (int i = 0; row && i < row->count(); ++i) {
+        auto *label = qobject_cast<QLabel *>(row->itemAt(i)->widget());
+        if (!label || !label->isVisible())
+            continue;
+        if (!caption) {
+            caption = label;
+            continue;
+        }
+        // Filled means drawn in another colour than the strip's own, unfilled caption.
+        const QColor plain = caption->grab().toImage().pixelColor(0, 0);
+        const bool filled = label->grab().toImage().pixelColor(0, 0) != plain;
+        marks.append(label->text() + (filled ? QStringLiteral("*") : QString()));
+    }
+    return marks.join(u' ');
 }
 
 std::unique_ptr<VirtualGamepad> tst_Body::plugIn(const QString &name, int panelsBefore)
@@ -617,26 +654,93 @@ void tst_Body::internalCommands()
     QCOMPARE(sets->cellText(1, 1) + sets->cellText(2, 1), statuses);
 }
 
+void tst_Body::sameTriggerFiresEveryHoldingAssignment()
+{
+    startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
+              "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
+              "ACTION Go3 \"Go 3\" Motor \"Go 3\"\n"
+              "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+              "CONTROLLER C1 \"*\" \"*\"\n"
+              "BUTTON B_A a A\n"
+              "BUTTON B_X x X\n"
+              "BUTTON B_Y y Y\n"
+              "ASSIGN first C1 B_A 0 1 Go1 Go2\n"
+              "ASSIGN needsX C1 B_A 0 1 + B_X 0 1 Go3\n"
+              "ASSIGN onRelease C1 B_A 0 0 Go3\n"
+              "ASSIGN second C1 B_A 0 1 Go2 Go1\n"
+              "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    // Both holding assignments fire, in table order; the actions they share fire twice.
+    QVERIFY(pad->setButton(buttonA, true));
+    QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
+    sentinel(*pad);
+    const QByteArrayList expected = {"Vexlor>Motor Go 1", "Vexlor>Motor Go 2", "Vexlor>Motor Go 2",
+                                     "Vexlor>Motor Go 1", "Vexlor>Shutter SetValue 0"};
+    QCOMPARE(lines(server_->messageLines()), expected);
+    QCOMPARE(logMessages().filter(QStringLiteral("Stars: ")),
+             QStringList({"Stars: Motor Go 1", "Stars: Motor Go 2", "Stars: Motor Go 2",
+                          "Stars: Motor Go 1", "Stars: Shutter SetValue 0"}));
+}
+
 void tst_Body::twoControllers()
 {
-    startExample();
+    // A sentinel on CTRL4 as well, so that each press is known to be handled before the next.
+    startExample("ACTION S4 \"Sentinel 4\" Probe Four\n"
+                 "ASSIGN \"Sentinel 4\" CTRL4 B_Y 0 1 S4\n");
     auto first = plugIn(QStringLiteral("First Pad"), 0);
     QVERIFY(first);
     auto second = plugIn(QStringLiteral("Second Pad"), 1);
     QVERIFY(second);
+    const QByteArray sentinel3 = "Vexlor>Shutter SetValue 0";
+    const QByteArray sentinel4 = "Vexlor>Probe Four";
 
-    // B_X is assigned on CTRL3 only, B_A on CTRL4 only.
+    // B_X is assigned on CTRL3 only, B_A on CTRL4 only: each press on the other controller
+    // fires nothing.
     QVERIFY(second->setButton(buttonX, true));
-    QVERIFY(waitShown(1, false, buttonX, QStringLiteral("1")));
+    sentinel(*second, 1, sentinel4);
+    QCOMPARE(lines(server_->messageLines()), QByteArrayList {sentinel4});
     QVERIFY(first->setButton(buttonA, true));
-    QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
+    sentinel(*first, 0, sentinel3);
+    QCOMPARE(lines(server_->messageLines()), QByteArrayList({sentinel4, sentinel3}));
+
     QVERIFY(first->setButton(buttonX, true));
-    QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
+    sentinel(*first, 0, sentinel3);
     QVERIFY(second->setButton(buttonA, true));
-    QTRY_COMPARE(server_->messageLines().size(), 3);
+    sentinel(*second, 1, sentinel4);
     QCOMPARE(lines(server_->messageLines()),
-             QByteArrayList({"Vexlor>Shutter SetValue 1", "Vexlor>Stage2X GoHome 0",
-                             "Vexlor>Stage2Y GoHome 0"}));
+             QByteArrayList({sentinel4, sentinel3, "Vexlor>Shutter SetValue 1", sentinel3,
+                             "Vexlor>Stage2X GoHome 0", "Vexlor>Stage2Y GoHome 0", sentinel4}));
+}
+
+void tst_Body::elementWithoutButtonLine_data()
+{
+    QTest::addColumn<int>("sdlButton");
+
+    // Elements the controller has and the example configuration has no BUTTON line for.
+    QTest::newRow("guide") << 5;
+    QTest::newRow("left stick press") << 7;
+    QTest::newRow("right stick press") << 8;
+}
+
+void tst_Body::elementWithoutButtonLine()
+{
+    QFETCH(int, sdlButton);
+
+    startExample();
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    const qsizetype logLinesBefore = logMessages().size();
+
+    QVERIFY(pad->setButton(sdlButton, true));
+    QVERIFY(waitShown(0, false, sdlButton, QStringLiteral("1")));
+    QVERIFY(pad->setButton(sdlButton, false));
+    QVERIFY(waitShown(0, false, sdlButton, QStringLiteral("0")));
+    sentinel(*pad);
+
+    QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
+    QCOMPARE(logMessages().mid(logLinesBefore), QStringList {"Stars: Shutter SetValue 0"});
 }
 
 void tst_Body::loggedOutCommandIsLoggedNotWritten()
@@ -811,6 +915,151 @@ void tst_Body::releaseFiresWhenControllerIsLost()
     const QByteArrayList received = lines(server_->messageLines());
     QCOMPARE(QSet<QByteArray>(received.cbegin() + 2, received.cend()),
              QSet<QByteArray>({"Vexlor>Stage2Y Stop", "Vexlor>Stage2X Stop"}));
+}
+
+void tst_Body::setStripAtStart_data()
+{
+    QTest::addColumn<bool>("example");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("marks");
+
+    QTest::newRow("example: the default set marked") << true << QByteArray() << "2AxSET* 4AxSET";
+    QTest::newRow("no sets: no strip") << false << QByteArray("ACTION a Motor Go\n") << "";
+    QTest::newRow("no default set: every set plain")
+        << false << QByteArray("SET A\nSET B\n") << "A B";
+    QTest::newRow("table order, not name order")
+        << false << QByteArray("SET Zeta\nSET Alpha\nSET Mid\nDEFAULT_SET Mid\n")
+        << "Zeta Alpha Mid*";
+    QTest::newRow("a name used twice: both rows marked")
+        << false << QByteArray("SET A\nSET B\nSET A\nDEFAULT_SET A\n") << "A* B A*";
+}
+
+void tst_Body::setStripAtStart()
+{
+    QFETCH(bool, example);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, marks);
+
+    if (example)
+        startExample(config, false);
+    else
+        startWith(config, false);
+    QCOMPARE(setMarks(), marks);
+    if (marks.isEmpty()) {
+        // The client strip moves up to the top: the empty frame takes no room.
+        QTRY_COMPARE(body_->stars_->y(), body_->gridLayout->contentsMargins().top());
+    } else {
+        QTRY_VERIFY(body_->stars_->y() >= body_->setStrip_->y() + body_->setStrip_->height());
+        QCOMPARE(body_->setStrip_->findChild<QLabel *>()->text(), QStringLiteral("Action Sets:"));
+    }
+}
+
+void tst_Body::setStripFollowsInternalCommands()
+{
+    // The example has no select action; Ac07 is the one it keeps commented out.
+    startExample("ACTION Ac07 \"Only 4Ax\" --Select 4AxSET\n"
+                 "ASSIGN \"Only 4x\" CTRL3 B_RS 0 1 Ac07\n");
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    QCOMPARE(setMarks(), QStringLiteral("2AxSET* 4AxSET"));
+    const auto tips = [this] {
+        QStringList list;
+        for (const QLabel *label : body_->setStrip_->findChildren<QLabel *>())
+            list.append(label->toolTip());
+        return list;
+    };
+    QCOMPARE(tips(), QStringList({QString(), "Active", "Inactive"}));
+
+    // L Shoulder + Start: --Active 4AxSET, then --Deactive 2AxSET.
+    QVERIFY(pad->setButton(leftShoulder, true));
+    QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("1")));
+    QVERIFY(pad->setButton(buttonStart, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate 2AxSET")));
+    QCOMPARE(setMarks(), QStringLiteral("2AxSET 4AxSET*"));
+    QCOMPARE(tips(), QStringList({QString(), "Inactive", "Active"}));
+
+    // L Shoulder + Select: --Active 2AxSET, then --Deactive 4AxSET.
+    QVERIFY(pad->setButton(buttonBack, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate 4AxSET")));
+    QCOMPARE(setMarks(), QStringLiteral("2AxSET* 4AxSET"));
+
+    // Both on at once, then --Select leaves only 4AxSET.
+    QVERIFY(pad->setButton(buttonStart, false));
+    QVERIFY(waitShown(0, false, buttonStart, QStringLiteral("0")));
+    QVERIFY(pad->setButton(leftShoulder, false));
+    QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("0")));
+    QVERIFY(pad->setButton(rightShoulder, true));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Select 4AxSET")));
+    QCOMPARE(setMarks(), QStringLiteral("2AxSET 4AxSET*"));
+
+    // The strip and the set window agree.
+    body_->ShowActionSets->click();
+    const TableWindow *sets = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<TableWindow *>(w); t && t->isVisible())
+            sets = t;
+    }
+    QVERIFY(sets);
+    QCOMPARE(sets->cellText(1, 1) + sets->cellText(2, 1), QStringLiteral("01"));
+}
+
+void tst_Body::configurationTextShownAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("window"); // empty: the main window's set strip
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("action name") << QByteArray("ACTION a1 \"<b>Stop</b>\" Motor Stop") << "Actions"
+                                 << "<b>Stop</b>";
+    QTest::newRow("action parameter")
+        << QByteArray("ACTION a1 Stop Motor \"<i>all</i> now\"") << "Actions"
+        << "<i>all</i> now";
+    QTest::newRow("set name in its window") << QByteArray("SET \"<b>Safe</b>\"") << "Action Sets"
+                                            << "<b>Safe</b>";
+    QTest::newRow("set name in the strip") << QByteArray("SET \"<b>Safe</b>\"") << ""
+                                           << "<b>Safe</b>";
+    QTest::newRow("active set name in the strip")
+        << QByteArray("SET \"<u>On</u>\"\nDEFAULT_SET \"<u>On</u>\"") << ""
+        << "<u>On</u>";
+    QTest::newRow("button display name")
+        << QByteArray("BUTTON B_A a \"<u>A</u> button\"") << "Buttons"
+        << "<u>A</u> button";
+    QTest::newRow("controller pattern")
+        << QByteArray("CONTROLLER C1 \"<i>Pad</i>*\" \"*\"") << "Controllers"
+        << "<i>Pad</i>*";
+    QTest::newRow("assignment controller id")
+        << QByteArray("ACTION a1 Stop Motor Stop\nBUTTON B_A a A\n"
+                      "ASSIGN x \"<b>C1</b>\" B_A 0 1 a1")
+        << "Assigns"
+        << "<b>C1</b>";
+}
+
+void tst_Body::configurationTextShownAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, window);
+    QFETCH(QString, text);
+
+    startWith(line + "\n", false);
+    QList<QLabel *> labels;
+    if (window.isEmpty()) {
+        labels = body_->setStrip_->findChildren<QLabel *>();
+    } else {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<TableWindow *>(w); t && t->windowTitle() == window)
+                labels = t->findChildren<QLabel *>();
+        }
+    }
+    labels.removeIf([&text](const QLabel *label) { return label->text() != text; });
+    QCOMPARE(labels.size(), 1);
+
+    // Shown as rich text, the markup would vanish and the label would need only the width of
+    // the remaining words.
+    const QLabel *label = labels.constFirst();
+    QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(label->sizeHint().width())
+                            .arg(label->fontMetrics().horizontalAdvance(text))));
 }
 
 QTEST_MAIN(tst_Body)

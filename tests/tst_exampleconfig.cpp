@@ -21,6 +21,7 @@ private slots:
     void selectingTheOtherSet();
     void catalogues();
     void assignments();
+    void embeddedCopy();
 
 private:
     struct Tables
@@ -175,6 +176,18 @@ void tst_ExampleConfig::assignments()
     QCOMPARE(moveUp.actions.size(), 2);
     QVERIFY(moveUp.actions.at(0)->inUse);
     QVERIFY(!moveUp.actions.at(1)->inUse);
+}
+
+// The program carries the example as a resource; it must be the file shipped beside it.
+void tst_ExampleConfig::embeddedCopy()
+{
+    QFile embedded(QStringLiteral(":/config.cfg"));
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    QFile shipped(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray bytes = shipped.readAll();
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(embedded.readAll(), bytes);
 }
 
 QTEST_MAIN(tst_ExampleConfig)

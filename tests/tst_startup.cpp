@@ -19,6 +19,7 @@ private slots:
     void printAndExit();
     void checkOption_data();
     void checkOption();
+    void noConfigurationLogsInToTheDefaultServer();
 
 private:
     // Starts the program from the work directory with no display of any kind.
@@ -46,6 +47,16 @@ QByteArray marking(const QString &marker)
 QString openFailure(const QString &name)
 {
     return QStringLiteral("Can't open config file : \"%1\"").arg(name);
+}
+
+// Offscreen, and the debug output on standard error even where a windowed program would send it
+// elsewhere (the debugger channel on Windows).
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    return env;
 }
 
 } // namespace
@@ -89,9 +100,11 @@ void tst_Startup::configurationFile_data()
         << "Vexlor" << QStringList {"-c"} << QStringList {openFailure("")};
     QTest::newRow("missing file runs on defaults") << "Vexlor" << QStringList {"-c", "missing.cfg"}
                                                    << QStringList {openFailure("missing.cfg")};
-    QTest::newRow("style option is the application's")
-        << "Vexlor" << QStringList {"-style", "fusion"}
-        << QStringList {openFailure("marker-program-dir.cfg")};
+    // The application takes its own options out first; were "-style" left in, "-c" would be
+    // followed by an option and name no file.
+    QTest::newRow("style option taken out before -c is read")
+        << "Vexlor" << QStringList {"-c", "-style", "fusion", "second.cfg"}
+        << QStringList {openFailure("marker-second.cfg")};
     QTest::newRow("-H is an ordinary option, not help")
         << "Vexlor" << QStringList {"-H"} << QStringList {openFailure("marker-program-dir.cfg")};
     QTest::newRow("--helper is an ordinary option")
@@ -112,9 +125,7 @@ void tst_Startup::configurationFile()
     QFETCH(QStringList, expected);
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(program), args);
     QVERIFY(process.waitForStarted());
@@ -157,9 +168,7 @@ void tst_Startup::quitRequestEndsTheProgram()
                   + "\n");
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
     QVERIFY(process.waitForStarted());
@@ -171,6 +180,40 @@ void tst_Startup::quitRequestEndsTheProgram()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 #endif
+}
+
+// With no configuration file the program still logs in, to the default server localhost:6057.
+void tst_Startup::noConfigurationLogsInToTheDefaultServer()
+{
+    // "localhost" may lead to either loopback address; the program tries both.
+    QTcpServer ipv4;
+    if (!ipv4.listen(QHostAddress::LocalHost, 6057))
+        QSKIP(qPrintable(QStringLiteral("127.0.0.1:6057 is not free: ") + ipv4.errorString()));
+    QTcpServer ipv6;
+    if (!ipv6.listen(QHostAddress::LocalHostIPv6, 6057)
+        && ipv6.serverError() == QAbstractSocket::AddressInUseError) {
+        QSKIP("[::1]:6057 is not free");
+    }
+
+    QTemporaryDir bareDir;
+    QVERIFY(bareDir.isValid());
+    const QString program = bareDir.filePath(QStringLiteral("Vexlor"));
+    QVERIFY(QFile::copy(QStringLiteral(VEXLOR_BINARY), program));
+
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment());
+    process.setWorkingDirectory(workDir_.path());
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+    const bool connected = QTest::qWaitFor(
+        [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); }, 30000);
+    const QString output = QString::fromUtf8(process.readAllStandardError());
+    process.kill();
+    process.waitForFinished();
+
+    QVERIFY2(connected, qPrintable(output));
+    // It did look for its configuration file, next to itself, and found none.
+    QVERIFY2(output.contains(openFailure(QStringLiteral("config.cfg"))), qPrintable(output));
 }
 
 void tst_Startup::printAndExit_data()
@@ -270,7 +313,7 @@ void tst_Startup::checkOption()
 
 void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
