@@ -182,10 +182,10 @@ private:
                 }
             }
             ++round;
+            cpu_ = threadCpuSeconds() - cpuBefore;
             next += interval_;
             std::this_thread::sleep_until(next);
         }
-        cpu_ = threadCpuSeconds() - cpuBefore;
     }
 
     std::vector<std::unique_ptr<VirtualGamepad>> &pads_;
@@ -193,7 +193,7 @@ private:
     std::thread thread_;
     std::atomic<bool> running_ {false};
     std::atomic<long long> readings_ {0};
-    double cpu_ = 0.0; // read only after the thread has ended
+    std::atomic<double> cpu_ {0.0};
 };
 
 struct Phase
@@ -327,13 +327,17 @@ private:
                 Phase &phase)
     {
         StickDriver driver(pads, options_.intervalMs);
-        if (moving) {
-            driver.start();
-            // Into the steady state before anything is counted.
-            waitUntil([] { return false; }, 300);
-        }
+        // Every line sent from here on is expected at the server, the ones of the settling time
+        // and of the end of the phase included.
         reported_ = 0;
         received_ = 0;
+        if (moving) {
+            driver.start();
+            // Into the steady state before the rates are taken.
+            waitUntil([] { return false; }, 300);
+        }
+        const long long reportedBefore = reported_;
+        const long long receivedBefore = received_;
         const double processBefore = processCpuSeconds();
         const double guiBefore = threadCpuSeconds();
         const double serverBefore = serverCpuSeconds();
@@ -363,12 +367,12 @@ private:
         phase.seconds = double(wall.nsecsElapsed()) / 1e9;
         const double guiCpu = threadCpuSeconds() - guiBefore;
         const double serverCpu = serverCpuSeconds() - serverBefore;
-        const long long reportedInPhase = reported_;
-        const long long receivedInPhase = received_;
+        const long long reportedInPhase = reported_ - reportedBefore;
+        const long long receivedInPhase = received_ - receivedBefore;
         phase.readings = driver.readingsSet() - readingsBefore;
-        driver.stop();
         const double processCpu = processCpuSeconds() - processBefore;
         const double driverCpu = driver.cpuSeconds() - driverBefore;
+        driver.stop();
         // Lines still on their way when the phase ended are counted once they arrive.
         waitUntil([this] { return received_.load() >= reported_; }, 2000);
         phase.reported = reportedInPhase;
