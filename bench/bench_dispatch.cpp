@@ -10,8 +10,8 @@
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
 #include "tests/panelprobe.h"
-#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
+#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -208,9 +208,9 @@ void writeKeyFile(const QString &path)
         file.write("bench-key\n");
 }
 
-// Part 1: press and release X on a virtual controller, press after press. The server runs in a
-// thread of its own, as a real server runs in a process of its own: a line counts as arrived when
-// the server thread reads it, not when the program's event loop gets round to it.
+// End to end, press to server: press and release X on a virtual controller, press after press. The
+// server runs in a thread of its own, as a real server runs in a process of its own: a line counts
+// as arrived when the server thread reads it, not when the program's event loop gets round to it.
 int measureEndToEnd(const QTemporaryDir &dir, int presses)
 {
     QElapsedTimer clock;
@@ -342,7 +342,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
     return 0;
 }
 
-// Part 2: the dispatch slot called directly, against tables of `size` assignments.
+// Cost of one dispatch: the dispatch slot called directly, against tables of `size` assignments.
 struct SizeFigures
 {
     int size = 0;

@@ -4,7 +4,7 @@
 
 Axis::Axis(int index, const QString &name, qint64 time, const ButtonCatalogue *catalogue)
     : Elem(index, name, time, catalogue)
-    , valueLabel_(new QLabel)
+    , valueLabel_(new ReadingLabel)
 {
     setValue(0.0);
 }
@@ -19,5 +19,5 @@ void Axis::setValue(double v)
 {
     value_ = v;
     if (valueLabel_)
-        valueLabel_->setText(QString::number(v, 'g', 6));
+        valueLabel_->showText(QString::number(v, 'g', 6));
 }

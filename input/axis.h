@@ -18,5 +18,5 @@ public:
 
 private:
     double value_ = 0.0;
-    QPointer<QLabel> valueLabel_;
+    QPointer<ReadingLabel> valueLabel_;
 };

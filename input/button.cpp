@@ -4,7 +4,7 @@
 
 Button::Button(int index, const QString &name, qint64 time, const ButtonCatalogue *catalogue)
     : Elem(index, name, time, catalogue)
-    , valueLabel_(new QLabel)
+    , valueLabel_(new ReadingLabel)
 {
     setValue(false);
 }
@@ -19,5 +19,5 @@ void Button::setValue(bool p)
 {
     pressed_ = p;
     if (valueLabel_)
-        valueLabel_->setText(p ? QStringLiteral("1") : QStringLiteral("0"));
+        valueLabel_->showText(p ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -20,5 +20,5 @@ public:
 
 private:
     bool pressed_ = false;
-    QPointer<QLabel> valueLabel_;
+    QPointer<ReadingLabel> valueLabel_;
 };

@@ -12,7 +12,7 @@ Elem::Elem(int index, const QString &name, qint64 time, const ButtonCatalogue *c
     if (catalogue && !catalogue->isEmpty() && !name.isEmpty())
         entry_ = catalogue->findByElementName(name);
     displayLabel_ = new QLabel(entry_ ? entry_->displayName : QString());
-    intervalLabel_ = new QLabel;
+    intervalLabel_ = new ReadingLabel;
     timer_.start();
     lastTime_ = time;
     setTime(time);
@@ -20,7 +20,8 @@ Elem::Elem(int index, const QString &name, qint64 time, const ButtonCatalogue *c
 
 Elem::~Elem()
 {
-    for (QLabel *label : {nameLabel_.data(), displayLabel_.data(), intervalLabel_.data()}) {
+    for (QLabel *label :
+         {nameLabel_.data(), displayLabel_.data(), static_cast<QLabel *>(intervalLabel_.data())}) {
         if (label)
             label->deleteLater();
     }
@@ -31,7 +32,7 @@ void Elem::setTime(qint64 t)
     previousTime_ = lastTime_;
     lastTime_ = t;
     if (intervalLabel_)
-        intervalLabel_->setText(QString::number(timer_.restart()));
+        intervalLabel_->showText(QString::number(timer_.restart()));
 }
 
 QString Elem::id() const

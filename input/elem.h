@@ -1,6 +1,8 @@
 #pragma once
 
+#include "readinglabel.h"
 #include <QElapsedTimer>
+
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -43,5 +45,5 @@ private:
     qint64 lastTime_ = 0;
     qint64 previousTime_ = 0;
     QElapsedTimer timer_;
-    QPointer<QLabel> intervalLabel_;
+    QPointer<ReadingLabel> intervalLabel_;
 };

@@ -83,8 +83,10 @@ void Pad::placeElement(QGridLayout *grid, const Elem &elem, QLabel *valueLabel)
     const int row = elem.index();
     grid->addWidget(elem.nameLabel(), row, 0);
     grid->addWidget(elem.displayLabel(), row, 1);
-    grid->addWidget(valueLabel, row, 2);
-    grid->addWidget(elem.intervalLabel(), row, 3);
+    // These two are reading labels, held at a fixed size; aligned as a label aligns its own text,
+    // they show it where a label filling the cell would.
+    grid->addWidget(valueLabel, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(elem.intervalLabel(), row, 3, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void Pad::closeGamepad()

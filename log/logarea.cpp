@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextStream>
 
 LogArea::LogArea(QWidget *parent, unsigned maxLines)
@@ -13,15 +15,27 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
         = QStringLiteral("log-%1.dat")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")));
     LogFileName->setText(QDir::current().absoluteFilePath(name));
-    LogDisp->document()->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
+    // A plain text edit drops its oldest block without laying out the whole document again,
+    // which a rich text edit does on every line once it is full.
+    LogDisp->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
 }
 
 void LogArea::log(const QString &msg, const QColor &c)
 {
     const QString line
         = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz: ")) + msg;
-    LogDisp->setTextColor(c);
-    LogDisp->insertPlainText(line + QLatin1Char('\n'));
+    // The line goes in where the user left the cursor; a selection there is given up, not
+    // replaced, so that no text of the log is lost to an incoming line.
+    QTextCursor cursor = LogDisp->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        LogDisp->setTextCursor(cursor);
+    }
+    QTextCharFormat format;
+    format.setForeground(c);
+    // The edit's own cursor sits at the insertion point and so moves past the new text, as it
+    // does when the user types.
+    cursor.insertText(line + QLatin1Char('\n'), format);
     if (KeepAtEnd->isChecked())
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     if (IsWriteTo->isChecked())

@@ -21,6 +21,8 @@ private slots:
     void boundedToMaxLines();
     void keepAtEnd_data();
     void keepAtEnd();
+    void selectionKept_data();
+    void selectionKept();
     void defaultFileName();
     void writeTo();
     void writeToUnusableName_data();
@@ -48,6 +50,20 @@ QByteArray fileContent(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The log file is written in text mode, so its lines end the way the platform's do.
+#ifdef Q_OS_WIN
+const QString lineEnd = QStringLiteral("\r\n");
+#else
+const QString lineEnd = QStringLiteral("\n");
+#endif
+
+// The file's content split at the platform's line end; a line break of any other form left
+// inside a line fails the caller's comparisons.
+QStringList fileLines(const QString &name)
+{
+    return QString::fromUtf8(fileContent(name)).split(lineEnd);
+}
+
 } // namespace
 
 void tst_LogArea::init()
@@ -67,36 +83,52 @@ void tst_LogArea::stampedLineInColour_data()
 {
     QTest::addColumn<bool>("withColour");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("given colour") << true << QColor(0, 200, 120);
-    QTest::newRow("no colour means black") << false << QColor(0, 0, 0);
+    QTest::addColumn<QString>("message");
+    QTest::newRow("given colour") << true << QColor(0, 200, 120) << "abc";
+    QTest::newRow("no colour means black") << false << QColor(0, 0, 0) << "abc";
+    QTest::newRow("every line of a message in the colour")
+        << true << QColor(10, 20, 250) << "abc\nsecond\nthird";
+    QTest::newRow("every line of a message in black")
+        << false << QColor(0, 0, 0) << "abc\nsecond\nthird";
 }
 
 void tst_LogArea::stampedLineInColour()
 {
     QFETCH(bool, withColour);
     QFETCH(QColor, colour);
+    QFETCH(QString, message);
 
     LogArea area;
+    // A line in another colour first: its colour must not carry over to the next line.
+    area.log(QStringLiteral("before"), QColor(230, 0, 30));
     const QDateTime before = QDateTime::currentDateTime();
     if (withColour)
-        area.log(QStringLiteral("abc"), colour);
+        area.log(message, colour);
     else
-        area.log(QStringLiteral("abc"));
+        area.log(message);
     const QDateTime after = QDateTime::currentDateTime();
 
+    const QStringList messageLines = message.split(u'\n');
     const QStringList lines = displayLines(area);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(1), QString());
-    const QString line = lines.at(0);
+    QCOMPARE(lines.size(), 2 + messageLines.size());
+    QCOMPARE(lines.constLast(), QString());
+    const QString line = lines.at(1);
     QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
-    QVERIFY(line.endsWith(QLatin1String(": abc")));
+    QCOMPARE(line.mid(23), messageLines.constFirst());
+    QCOMPARE(lines.mid(2, messageLines.size() - 1), messageLines.mid(1));
     const QDateTime logged = QDateTime::fromString(QStringLiteral("20") + line.left(21),
                                                    QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
     QVERIFY(logged.isValid());
     QVERIFY(logged >= before.addMSecs(-1) && logged <= after);
 
-    const QTextBlock block = area.LogDisp->document()->firstBlock();
-    QCOMPARE(block.begin().fragment().charFormat().foreground().color(), colour);
+    const QTextDocument *document = area.LogDisp->document();
+    QCOMPARE(document->firstBlock().begin().fragment().charFormat().foreground().color(),
+             QColor(230, 0, 30));
+    for (QTextBlock block = document->firstBlock().next();
+         block.isValid() && !block.text().isEmpty(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            QCOMPARE(fragment.fragment().charFormat().foreground().color(), colour);
+    }
 }
 
 void tst_LogArea::boundedToMaxLines()
@@ -158,6 +190,61 @@ void tst_LogArea::keepAtEnd()
         QCOMPARE(position, lines.at(0).size() + 1 + lines.at(1).size() + 1);
 }
 
+void tst_LogArea::selectionKept_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList afterSelection {"first", "second", "new", "third"};
+    const QStringList beforeSelection {"first", "new", "second", "third"};
+    QTest::newRow("selected downwards, keep at end") << true << false << afterSelection;
+    QTest::newRow("selected downwards, free cursor") << false << false << afterSelection;
+    QTest::newRow("selected upwards, keep at end") << true << true << beforeSelection;
+    QTest::newRow("selected upwards, free cursor") << false << true << beforeSelection;
+}
+
+// A line that arrives while the user has text selected goes in at the cursor (the end of the
+// selection the user moved) and leaves the selected text where it was.
+void tst_LogArea::selectionKept()
+{
+    QFETCH(bool, keep);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, expected);
+
+    LogArea area;
+    area.KeepAtEnd->setChecked(keep);
+    for (const char *text : {"first", "second", "third"})
+        area.log(QString::fromLatin1(text));
+
+    // The whole second line with its line break, as a triple click selects it.
+    const QTextBlock second = area.LogDisp->document()->findBlockByNumber(1);
+    const int start = second.position();
+    const int end = second.next().position();
+    QTextCursor cursor = area.LogDisp->textCursor();
+    cursor.setPosition(backwards ? end : start);
+    cursor.setPosition(backwards ? start : end, QTextCursor::KeepAnchor);
+    area.LogDisp->setTextCursor(cursor);
+    QVERIFY(area.LogDisp->textCursor().selectedText().endsWith(QStringLiteral(": second")
+                                                               + QChar(QChar::ParagraphSeparator)));
+
+    area.log(QStringLiteral("new"));
+
+    const QStringList lines = displayLines(area);
+    QCOMPARE(lines.size(), expected.size() + 1);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QVERIFY2(stamp.match(lines.at(i)).hasMatch(), qPrintable(lines.at(i)));
+        QCOMPARE(lines.at(i).mid(23), expected.at(i));
+    }
+    QCOMPARE(lines.constLast(), QString());
+
+    const QTextCursor after = area.LogDisp->textCursor();
+    QVERIFY(!after.hasSelection());
+    const int insertedAt = backwards ? start : end;
+    const int newLineEnd
+        = insertedAt + int(lines.at(expected.indexOf(QStringLiteral("new"))).size()) + 1;
+    QCOMPARE(after.position(), keep ? area.LogDisp->document()->characterCount() - 1 : newLineEnd);
+}
+
 void tst_LogArea::defaultFileName()
 {
     const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss"));
@@ -186,19 +273,22 @@ void tst_LogArea::writeTo()
     area.log(QStringLiteral("first"), Qt::red);
     area.log(QStringLiteral("二行目"));
 
-    const QStringList lines = QString::fromUtf8(fileContent(name)).split(u'\n');
+    const QStringList lines = fileLines(name);
     QCOMPARE(lines.size(), 3);
     QVERIFY2(stamp.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
-    QVERIFY(lines.at(0).endsWith(QLatin1String(": first")));
-    QVERIFY(lines.at(1).endsWith(QStringLiteral(": 二行目")));
+    QCOMPARE(lines.at(0).mid(23), QStringLiteral("first"));
+    QCOMPARE(lines.at(1).mid(23), QStringLiteral("二行目"));
     QCOMPARE(lines.at(2), QString());
 
     // The file is reopened for every line, so a new name takes effect at once.
     const QString other = dir_.filePath(QStringLiteral("other.dat"));
     area.LogFileName->setText(other);
     area.log(QStringLiteral("third"));
-    QVERIFY(QString::fromUtf8(fileContent(other)).endsWith(QLatin1String(": third\n")));
-    QCOMPARE(QString::fromUtf8(fileContent(name)).count(u'\n'), 2);
+    const QStringList otherLines = fileLines(other);
+    QCOMPARE(otherLines.size(), 2);
+    QCOMPARE(otherLines.at(0).mid(23), QStringLiteral("third"));
+    QCOMPARE(otherLines.at(1), QString());
+    QCOMPARE(fileLines(name), lines);
 }
 
 void tst_LogArea::writeToUnusableName_data()
@@ -240,7 +330,10 @@ void tst_LogArea::verbose()
     QCOMPARE(
         area.LogDisp->document()->firstBlock().begin().fragment().charFormat().foreground().color(),
         QColor(Qt::blue));
-    QVERIFY(QString::fromUtf8(fileContent(name)).endsWith(QLatin1String(": shown\n")));
+    const QStringList lines = fileLines(name);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).mid(23), QStringLiteral("shown"));
+    QCOMPARE(lines.at(1), QString());
 }
 
 QTEST_MAIN(tst_LogArea)

@@ -5,6 +5,7 @@
 #include "mapping/buttoncatalogue.h"
 #include "virtualgamepad.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -71,6 +72,8 @@ private slots:
 
     void axisValueRules_data();
     void axisValueRules();
+    void readingsShownWithoutRelayout_data();
+    void readingsShownWithoutRelayout();
     void nanIsNeverEqual();
     void repeatedValuesKeepTheLastChange();
     void buttonStates();
@@ -176,6 +179,86 @@ void tst_Pad::axisValueRules()
         QCOMPARE(axis->value(), value);
         QCOMPARE(pad->lastChangedValue(), value);
     }
+}
+
+namespace {
+
+// Counts the layout requests that reach a widget.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_Pad::readingsShownWithoutRelayout_data()
+{
+    QTest::addColumn<QList<double>>("first");
+    QTest::addColumn<QList<double>>("then");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("narrower readings after the widest")
+        << QList<double> {-0.000305185} << QList<double> {0.5, -1.0, 0.0, 1.0, -0.25} << false;
+    QTest::newRow("readings of the same width")
+        << QList<double> {0.125} << QList<double> {0.375, 0.625, 0.875} << false;
+    QTest::newRow("a wider reading makes room")
+        << QList<double> {0.5} << QList<double> {-0.000305185, -3.05185e-05} << true;
+    QTest::newRow("a reading that is not a number")
+        << QList<double> {0.0} << QList<double> {std::numeric_limits<double>::quiet_NaN()} << true;
+}
+
+// The value label of an axis changes with every reading; the panel around it must not be laid out
+// again for a text that fits, and no text may be cut.
+void tst_Pad::readingsShownWithoutRelayout()
+{
+    QFETCH(QList<double>, first);
+    QFETCH(QList<double>, then);
+    QFETCH(bool, grows);
+
+    Axis axis(leftx, QStringLiteral("leftx"));
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    grid->addWidget(axis.nameLabel(), 0, 0);
+    grid->addWidget(axis.valueLabel(), 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(axis.intervalLabel(), 0, 2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto shownWhole = [&axis, grid](double v) {
+        const QLabel *value = axis.valueLabel();
+        QCOMPARE(value->text(), QString::number(v, 'g', 6));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(value->width() >= value->sizeHint().width(), qPrintable(value->text()));
+        QVERIFY(value->height() >= value->sizeHint().height());
+        // The next column starts after the value's room.
+        QVERIFY2(value->geometry().right() < axis.intervalLabel()->geometry().left(),
+                 qPrintable(value->text()));
+        QVERIFY(grid->cellRect(0, 1).width() >= value->width());
+    };
+    for (double v : first) {
+        axis.setValue(v);
+        shownWhole(v);
+    }
+    QCoreApplication::sendPostedEvents();
+
+    LayoutRequests requests(&window);
+    for (double v : then) {
+        axis.setValue(v);
+        shownWhole(v);
+    }
+    if (grows)
+        QVERIFY(requests.count > 0);
+    else
+        QCOMPARE(requests.count, 0);
 }
 
 void tst_Pad::nanIsNeverEqual()

@@ -1,0 +1,459 @@
+// Figures for the main window under sustained load: N virtual controllers whose four stick axes
+// change every few milliseconds, each change firing an action that sends a line to a loopback
+// server and logs it, with the log panel already holding its 2000 lines. Meanwhile X is pressed
+// again and again and the time from the press to its line at the server is taken; the same
+// presses are timed first with the sticks still, so both spreads come from one run.
+//
+// Prints figures only; nothing here judges them.
+//
+//   bench_load [--controllers N] [--presses N] [--interval MS]
+//     --controllers  virtual controllers with moving sticks (default 4)
+//     --presses      presses timed in each phase (default 150; the load lasts as long as they do)
+//     --interval     milliseconds between two readings of every stick axis (default 5)
+
+#include "app/configstore.h"
+#include "mapping/body.h"
+#include "tests/panelprobe.h"
+#include "tests/virtualgamepad.h"
+#include "tools/starslite/starsserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int sdlButtonX = 2;
+constexpr int stickAxes = 4; // leftx, lefty, rightx, righty
+const QByteArray pressLine = "Vexlor>Shutter SetValue 1";
+const QByteArray jogPrefix = "Vexlor>Jog";
+const QString jogLogPrefix = QStringLiteral("Stars: Jog");
+
+struct Options
+{
+    int controllers = 4;
+    int presses = 150;
+    int intervalMs = 5;
+};
+
+Options parse(const QStringList &args)
+{
+    Options options;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        const int value = std::max(1, args.at(i + 1).toInt());
+        if (args.at(i) == QLatin1String("--controllers"))
+            options.controllers = value;
+        else if (args.at(i) == QLatin1String("--presses"))
+            options.presses = value;
+        else if (args.at(i) == QLatin1String("--interval"))
+            options.intervalMs = value;
+        else
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(args.at(i)));
+    }
+    return options;
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time of the calling thread.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Spread
+{
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<qint64> ns)
+{
+    if (ns.empty())
+        return {};
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) {
+        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
+        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
+    };
+    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
+}
+
+// One CONTROLLER line per virtual controller; every stick axis of every controller has an
+// assignment that holds for any reading (greater than -2), as a jog assignment that follows the
+// stick does, and sends to a node of its own; X on the first controller closes the shutter.
+ConfigStore loadStore(int controllers, quint16 port, const QString &keyFile)
+{
+    ConfigStore store;
+    const auto add = [&store](const QString &key, const QString &rest) {
+        store.set(key, rest.section(QLatin1Char(' '), 0, 0), rest);
+    };
+    add(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor"));
+    add(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"));
+    add(QStringLiteral("STARS_Port"), QString::number(port));
+    add(QStringLiteral("Key_File_Name"), keyFile);
+    add(QStringLiteral("ACTION"), QStringLiteral(R"(Ac01 "Shutter In" Shutter "SetValue 1")"));
+    add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_X "x" "X")"));
+    const char *const axisNames[stickAxes] = {"leftx", "lefty", "rightx", "righty"};
+    for (int a = 0; a < stickAxes; ++a) {
+        add(QStringLiteral("BUTTON"),
+            QStringLiteral(R"(A_%1 "%2" "Stick %1")").arg(a).arg(QLatin1String(axisNames[a])));
+    }
+    for (int c = 1; c <= controllers; ++c) {
+        const QString ctrl = QStringLiteral("CTRL%1").arg(c);
+        add(QStringLiteral("CONTROLLER"), ctrl + QStringLiteral(R"( "*" "*")"));
+        for (int a = 0; a < stickAxes; ++a) {
+            const QString action = QStringLiteral("Jog%1_%2").arg(c).arg(a);
+            add(QStringLiteral("ACTION"), QStringLiteral(R"(%1 "%1" %1 "Move 1")").arg(action));
+            add(QStringLiteral("ASSIGN"),
+                QStringLiteral("J%1_%2 %3 A_%2 1 -2 %4").arg(c).arg(a).arg(ctrl, action));
+        }
+    }
+    add(QStringLiteral("ASSIGN"), QStringLiteral("Shut CTRL1 B_X 0 1 Ac01"));
+    return store;
+}
+
+// Moves every stick axis of every controller to a new reading each interval, from a thread of
+// its own as a person's hands would, whatever the program is doing.
+class StickDriver
+{
+public:
+    StickDriver(std::vector<std::unique_ptr<VirtualGamepad>> &pads, int intervalMs)
+        : pads_(pads)
+        , interval_(intervalMs)
+    {
+    }
+    StickDriver(const StickDriver &) = delete;
+    StickDriver &operator=(const StickDriver &) = delete;
+    ~StickDriver() { stop(); }
+
+    void start()
+    {
+        running_ = true;
+        thread_ = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    [[nodiscard]] long long readingsSet() const { return readings_; }
+    [[nodiscard]] double cpuSeconds() const { return cpu_; }
+
+private:
+    void run()
+    {
+        const double cpuBefore = threadCpuSeconds();
+        auto next = std::chrono::steady_clock::now();
+        int round = 0;
+        while (running_) {
+            for (std::size_t p = 0; p < pads_.size(); ++p) {
+                for (int a = 0; a < stickAxes; ++a) {
+                    // Sweeps back and forth; two rounds in a row never give the same reading.
+                    const int phase = (round + int(p) * 7 + a * 13) % 200;
+                    const int step = phase < 100 ? phase : 200 - phase;
+                    if (pads_[p]->setAxis(a, qint16(-30000 + step * 600 + 1)))
+                        ++readings_;
+                }
+            }
+            ++round;
+            cpu_ = threadCpuSeconds() - cpuBefore;
+            next += interval_;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::vector<std::unique_ptr<VirtualGamepad>> &pads_;
+    std::chrono::milliseconds interval_;
+    std::thread thread_;
+    std::atomic<bool> running_ {false};
+    std::atomic<long long> readings_ {0};
+    std::atomic<double> cpu_ {0.0};
+};
+
+struct Phase
+{
+    Spread press;
+    double seconds = 0;
+    long long readings = 0;
+    long long reported = 0; // during the phase
+    long long received = 0;
+    long long reportedTotal = 0; // with the lines still on their way when the phase ended
+    long long receivedTotal = 0;
+    double programCpu = 0; // % of one core: the process without the server and driver threads
+    double guiCpu = 0; // % of one core: the GUI thread alone
+    double serverCpu = 0;
+};
+
+class Bench
+{
+public:
+    explicit Bench(const Options &options)
+        : options_(options)
+    {
+    }
+
+    int run()
+    {
+        if (!dir_.isValid())
+            return fail("no temporary directory");
+        if (const int rc = startServer())
+            return rc;
+        const auto stopServer = qScopeGuard([this] { this->stopServer(); });
+
+        const ConfigStore store = loadStore(options_.controllers, serverPort_, keyFile());
+        Body body(store);
+        body.resize(900, 700);
+        body.show();
+        if (!waitUntil([this] { return loggedIn_.load(); }))
+            return fail("no log-in at the server");
+
+        std::vector<std::unique_ptr<VirtualGamepad>> pads;
+        for (int c = 0; c < options_.controllers; ++c)
+            pads.push_back(
+                std::make_unique<VirtualGamepad>(QStringLiteral("Load Pad %1").arg(c + 1)));
+        if (!waitUntil([&] { return body.padsLayout_->count() == options_.controllers; }))
+            return fail("not every controller connected");
+        QLabel *xValue = panelValueLabel(body, 0, QStringLiteral("x"));
+        if (!xValue)
+            return fail("no value label for x in the first controller panel");
+
+        // The changes the pump reports all fire one jog action, which logs one line each.
+        QObject::connect(&body, &Body::log, &body, [this](const QString &msg) {
+            if (msg.startsWith(jogLogPrefix))
+                ++reported_;
+        });
+
+        // The first readings after opening may be reported as changes; let them pass, then fill
+        // the panel to its cap so that every measured line drops the oldest one.
+        waitUntil([] { return false; }, 200);
+        for (int i = 0; i < 2000; ++i)
+            body.logA_->log(QStringLiteral("filler %1").arg(i), QColor(0, 0, 0));
+        QCoreApplication::processEvents();
+
+        Phase quiet;
+        if (const int rc = measure(pads, xValue, false, quiet))
+            return rc;
+        Phase load;
+        if (const int rc = measure(pads, xValue, true, load))
+            return rc;
+        print(quiet, load);
+        return 0;
+    }
+
+private:
+    static int fail(const char *what)
+    {
+        std::fprintf(stderr, "%s\n", what);
+        return 1;
+    }
+
+    [[nodiscard]] QString keyFile() const { return dir_.filePath(QStringLiteral("bench.key")); }
+
+    // The server runs in a thread of its own, as a real server runs in a process of its own: a
+    // line counts as arrived when the server thread reads it.
+    int startServer()
+    {
+        QFile key(keyFile());
+        if (!key.open(QIODevice::WriteOnly) || key.write("bench-key\n") < 0)
+            return fail("cannot write the key file");
+        key.close();
+        serverThread_.start();
+        anchor_.moveToThread(&serverThread_);
+        QMetaObject::invokeMethod(
+            &anchor_,
+            [this] {
+                server_ = std::make_unique<StarsServer>();
+                if (!server_->listen())
+                    return;
+                serverPort_ = server_->port();
+                server_->setKeyFile(keyFile());
+                QObject::connect(server_.get(), &StarsServer::loggedIn, server_.get(),
+                                 [this] { loggedIn_ = true; });
+                QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
+                                 [this](const QByteArray &line) {
+                                     if (line == pressLine)
+                                         pressArrivedAt_ = clock_.nsecsElapsed();
+                                     else if (line.startsWith(jogPrefix))
+                                         ++received_;
+                                 });
+            },
+            Qt::BlockingQueuedConnection);
+        return serverPort_ ? 0 : fail("cannot listen on 127.0.0.1");
+    }
+
+    void stopServer()
+    {
+        QMetaObject::invokeMethod(
+            &anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread_.quit();
+        serverThread_.wait();
+    }
+
+    double serverCpuSeconds()
+    {
+        double seconds = 0;
+        QMetaObject::invokeMethod(
+            &anchor_, [&seconds] { seconds = threadCpuSeconds(); }, Qt::BlockingQueuedConnection);
+        return seconds;
+    }
+
+    int measure(std::vector<std::unique_ptr<VirtualGamepad>> &pads, QLabel *xValue, bool moving,
+                Phase &phase)
+    {
+        StickDriver driver(pads, options_.intervalMs);
+        // Every line sent from here on is expected at the server, the ones of the settling time
+        // and of the end of the phase included.
+        reported_ = 0;
+        received_ = 0;
+        if (moving) {
+            driver.start();
+            // Into the steady state before the rates are taken.
+            waitUntil([] { return false; }, 300);
+        }
+        const long long reportedBefore = reported_;
+        const long long receivedBefore = received_;
+        const double processBefore = processCpuSeconds();
+        const double guiBefore = threadCpuSeconds();
+        const double serverBefore = serverCpuSeconds();
+        const double driverBefore = driver.cpuSeconds();
+        const long long readingsBefore = driver.readingsSet();
+        QElapsedTimer wall;
+        wall.start();
+
+        std::vector<qint64> latencies;
+        latencies.reserve(std::size_t(options_.presses));
+        for (int i = 0; i < options_.presses; ++i) {
+            // A random offset from the pump's tick, so that the wait for the next poll is spread
+            // over the whole 10 ms as it is for a person pressing a button.
+            waitUntil([] { return false; }, int(QRandomGenerator::global()->bounded(10)));
+            pressArrivedAt_ = -1;
+            const qint64 pressedAt = clock_.nsecsElapsed();
+            pads.front()->setButton(sdlButtonX, true);
+            if (!waitUntil([this] { return pressArrivedAt_.load() >= 0; }))
+                return fail("a press did not reach the server");
+            latencies.push_back(pressArrivedAt_ - pressedAt);
+            // The release must be taken by the pump before the next press, or SDL sees none.
+            pads.front()->setButton(sdlButtonX, false);
+            if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); }))
+                return fail("a release was not seen");
+        }
+
+        phase.seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double guiCpu = threadCpuSeconds() - guiBefore;
+        const double serverCpu = serverCpuSeconds() - serverBefore;
+        const long long reportedInPhase = reported_ - reportedBefore;
+        const long long receivedInPhase = received_ - receivedBefore;
+        phase.readings = driver.readingsSet() - readingsBefore;
+        const double processCpu = processCpuSeconds() - processBefore;
+        const double driverCpu = driver.cpuSeconds() - driverBefore;
+        driver.stop();
+        // Lines still on their way when the phase ended are counted once they arrive.
+        waitUntil([this] { return received_.load() >= reported_; }, 2000);
+        phase.reported = reportedInPhase;
+        phase.received = receivedInPhase;
+        phase.reportedTotal = reported_;
+        phase.receivedTotal = received_;
+        if (moving && reportedInPhase == 0)
+            return fail("no stick change was reported");
+
+        phase.press = spreadOf(latencies);
+        phase.guiCpu = 100.0 * guiCpu / phase.seconds;
+        phase.serverCpu = 100.0 * serverCpu / phase.seconds;
+        phase.programCpu = 100.0 * (processCpu - serverCpu - driverCpu) / phase.seconds;
+        return 0;
+    }
+
+    void print(const Phase &quiet, const Phase &load) const
+    {
+        std::printf("%d controllers, 4 stick axes each moved every %d ms, %d presses of X per "
+                    "phase, log panel at 2000 lines, server on 127.0.0.1 in its own thread\n\n",
+                    options_.controllers, options_.intervalMs, options_.presses);
+        std::printf("%-44s %12s %12s\n", "", "sticks still", "sticks moving");
+        std::printf("%-44s %12.2f %12.2f\n", "phase length (s)", quiet.seconds, load.seconds);
+        const auto rate = [](long long n, const Phase &p) { return double(n) / p.seconds; };
+        std::printf("%-44s %12.0f %12.0f\n", "stick readings set per second",
+                    rate(quiet.readings, quiet), rate(load.readings, load));
+        std::printf("%-44s %12.0f %12.0f\n", "changes reported by the pump per second",
+                    rate(quiet.reported, quiet), rate(load.reported, load));
+        std::printf("%-44s %12.0f %12.0f\n", "jog lines received by the server per second",
+                    rate(quiet.received, quiet), rate(load.received, load));
+        const auto ratio = [](const Phase &p) {
+            return p.reportedTotal ? double(p.receivedTotal) / double(p.reportedTotal) : 1.0;
+        };
+        std::printf("%-44s %12.4f %12.4f\n", "lines received / changes reported, in all",
+                    ratio(quiet), ratio(load));
+        std::printf("%-44s %12.1f %12.1f\n", "CPU, % of one core: program", quiet.programCpu,
+                    load.programCpu);
+        const auto perChange = [](const Phase &p) {
+            return p.reported ? p.programCpu / 100.0 * p.seconds / double(p.reported) * 1e6 : 0.0;
+        };
+        std::printf("%-44s %12s %12.0f\n", "program CPU per reported change (us)", "-",
+                    perChange(load));
+        std::printf("%-44s %12.1f %12.1f\n", "  of which the GUI thread", quiet.guiCpu,
+                    load.guiCpu);
+        std::printf("%-44s %12.1f %12.1f\n", "  server thread (not counted above)", quiet.serverCpu,
+                    load.serverCpu);
+        std::printf("%-44s %12.2f %12.2f\n", "press of X -> line at server, p50 (ms)",
+                    quiet.press.p50, load.press.p50);
+        std::printf("%-44s %12.2f %12.2f\n", "press of X -> line at server, p99 (ms)",
+                    quiet.press.p99, load.press.p99);
+        std::printf("%-44s %12.2f %12.2f\n", "press of X -> line at server, max (ms)",
+                    quiet.press.max, load.press.max);
+        std::printf("\np99 under load / p99 still: %.2f\n",
+                    quiet.press.p99 > 0 ? load.press.p99 / quiet.press.p99 : 0.0);
+    }
+
+    Options options_;
+    QTemporaryDir dir_;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    QThread serverThread_;
+    QObject anchor_;
+    std::unique_ptr<StarsServer> server_;
+    quint16 serverPort_ = 0;
+    std::atomic<bool> loggedIn_ {false};
+    std::atomic<qint64> pressArrivedAt_ {-1};
+    std::atomic<long long> received_ {0};
+    long long reported_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VirtualGamepad::setHeadlessHints();
+    Bench bench(parse(QCoreApplication::arguments()));
+    return bench.run();
+}
