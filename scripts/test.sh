@@ -5,7 +5,6 @@
 # Any failure, sanitizer report or fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 bash scripts/setup.sh
 bash scripts/build.sh
 (cd "${VEXLOR_BUILD_DIR:-build}" \
@@ -22,11 +21,10 @@ if [ ! -f "$asan/CMakeCache.txt" ]; then
         -DVEXLOR_SANITIZE=ON >/dev/null
 fi
 cmake --build "$asan" -j"$(nproc)"
-# Reports end the test with an error; leaks are checked at exit. The suppressions name only
-# leaks inside system libraries (see the file).
+# Any report ends the test with an error; leaks are checked at exit. The suite runs clean
+# without leak suppressions.
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 (cd "$asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j"$(nproc)")
 
 bash scripts/fuzz.sh "${VEXLOR_FUZZ_SECONDS:-20}"
