@@ -3,7 +3,7 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
-#include "app/lineitems.h"
+#include "app/itemwalker.h"
 
 #include <QLabel>
 
@@ -36,15 +36,12 @@ void ActionSetTable::load(const ConfigStore &store, ActionTable &actions)
 void ActionSetTable::add(const QString &value, ActionTable &actions)
 {
     ActionSet set;
-    QString rest = takeItem(value, set.name);
-    while (!rest.isEmpty()) {
-        QString id;
-        rest = takeItem(rest, id);
-        // Blanks after the last id yield an empty item, which names no action written on the
-        // line (it would otherwise pick up an action defined with an empty id).
-        if (id.isEmpty())
-            continue;
-        if (Action *action = actions.find(id))
+    ItemWalker walker(value);
+    set.name = walker.next();
+    // Every item is looked up, an empty one included (blanks after the last id, or ""): an
+    // action may have an empty id.
+    while (!walker.atEnd()) {
+        if (Action *action = actions.find(walker.next()))
             set.actions.append(action);
     }
     const QList<QLabel *> labels = window_.appendRow({set.name, QString()});

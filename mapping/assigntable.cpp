@@ -3,7 +3,7 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
-#include "app/lineitems.h"
+#include "app/itemwalker.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -57,20 +57,19 @@ void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
 void AssignTable::add(const QString &value, const ActionTable &actions)
 {
     Assign assign;
-    QString rest = takeItem(value, assign.name);
-    rest = takeItem(rest, assign.controllerId);
+    ItemWalker walker(value);
+    assign.name = walker.next();
+    assign.controllerId = walker.next();
 
     // A condition is followed by a look-ahead item: a lone "+" announces another condition,
     // anything else is the first action id.
     QString lookAhead;
     do {
         Condition condition;
-        QString typeText;
-        QString thresholdText;
-        rest = takeItem(rest, condition.buttonId);
-        rest = takeItem(rest, typeText);
-        rest = takeItem(rest, thresholdText);
-        rest = takeItem(rest, lookAhead);
+        condition.buttonId = walker.next();
+        const QString typeText = walker.next();
+        const QString thresholdText = walker.next();
+        lookAhead = walker.next();
         condition.type = parseType(typeText);
         condition.threshold = parseThreshold(thresholdText);
         assign.conditions.append(condition);
@@ -79,7 +78,7 @@ void AssignTable::add(const QString &value, const ActionTable &actions)
     while (!lookAhead.isEmpty()) {
         if (const Action *action = actions.find(lookAhead))
             assign.actions.append(action);
-        rest = takeItem(rest, lookAhead);
+        lookAhead = walker.next();
     }
 
     QStringList events;

@@ -1,7 +1,7 @@
 #include "body.h"
 
 #include "app/configstore.h"
-#include "app/lineitems.h"
+#include "app/itemwalker.h"
 #include "input/pad.h"
 #include "mapping/configcheck.h"
 #include "stars/amsg.h"
@@ -195,18 +195,17 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
     const QString word = cmd.toUpper();
     const bool activate = word == QLatin1String("--ACTIVE");
     if (activate || word == QLatin1String("--DEACTIVE")) {
-        QString rest = prm;
-        while (!rest.isEmpty()) {
-            QString name;
-            rest = takeItem(rest, name);
+        ItemWalker walker(prm);
+        while (!walker.atEnd()) {
+            const QString name = walker.next();
             actionSets.activate(name, activate);
             emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
         }
     } else if (word == QLatin1String("--SELECT")) {
-        QString rest = prm;
+        ItemWalker walker(prm);
         QString name;
-        while (!rest.isEmpty()) {
-            rest = takeItem(rest, name);
+        while (!walker.atEnd()) {
+            name = walker.next();
             actionSets.select(name);
         }
         emit log(tr("Select %1").arg(name));

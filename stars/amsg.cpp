@@ -1,6 +1,6 @@
 #include "amsg.h"
 
-#include "app/lineitems.h"
+#include "app/itemwalker.h"
 
 namespace {
 
@@ -17,56 +17,6 @@ void splitNode(const QString &name, QString &node, QString &child)
     }
 }
 
-// The item separators of takeItem.
-bool isItemSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
-// The items that repeated takeItem calls take off `text` until nothing is left, found by walking
-// an index: taking the remainder as a new string at every step costs time quadratic in the
-// number of items, which freezes the program on a long line of many items. The two malformed
-// cases are handed to takeItem itself, which reports them with the remainder as it stands.
-QStringList splitItems(const QString &text)
-{
-    QStringList items;
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        qsizetype i = pos;
-        while (i < n && isItemSpace(text.at(i)))
-            ++i;
-        if (i == n) {
-            items.append(QString());
-            break;
-        }
-        if (text.at(i) == u'"') {
-            const qsizetype j = text.indexOf(u'"', i + 1);
-            if (j < 0) {
-                QString item;
-                takeItem(text.mid(pos), item);
-                items.append(item);
-                break;
-            }
-            items.append(text.mid(i + 1, j - i - 1));
-            pos = j + 1;
-            continue;
-        }
-        qsizetype k = i + 1;
-        while (k < n && !isItemSpace(text.at(k)))
-            ++k;
-        if (text.at(k - 1) == u'"') {
-            QString item;
-            takeItem(text.mid(pos), item);
-            items.append(item);
-        } else {
-            items.append(text.mid(i, k - i));
-        }
-        pos = k;
-    }
-    return items;
-}
-
 QString fullName(const QString &node, const QString &child)
 {
     return child.isEmpty() ? node : node + u'.' + child;
@@ -81,7 +31,11 @@ bool AMsg::parse(const QString &text)
     line.remove(u'\r');
     line.remove(u'\n');
 
-    body = takeItem(line, header);
+    // Quiet: a peer's malformed quoting is not worth a line on the debug output, and printing
+    // the rest of a long line per item would let a peer flood it.
+    ItemWalker lineWalker(line, ItemWalker::Quiet);
+    header = lineWalker.next();
+    body = lineWalker.rest().toString();
     const qsizetype gt = header.indexOf(u'>');
     if (!body.isEmpty() && !header.isEmpty() && gt >= 0) {
         from = header.left(gt);
@@ -89,8 +43,12 @@ bool AMsg::parse(const QString &text)
         splitNode(from, fromNode, fromChild);
         splitNode(to, toNode, toChild);
 
-        paramText = takeItem(body, command);
-        params = splitItems(paramText);
+        ItemWalker bodyWalker(body, ItemWalker::Quiet);
+        command = bodyWalker.next();
+        paramText = bodyWalker.rest().toString();
+        ItemWalker paramWalker(paramText, ItemWalker::Quiet);
+        while (!paramWalker.atEnd())
+            params.append(paramWalker.next());
         if (!params.isEmpty())
             firstParam = params.first();
 

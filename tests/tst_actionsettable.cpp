@@ -75,9 +75,12 @@ void tst_ActionSetTable::members_data()
     QTest::newRow("name only") << "SET S1" << QStringList {"S1"} << QList<QStringList> {{}};
     QTest::newRow("comment and trailing blanks")
         << "SET S1 A B    # C D" << QStringList {"S1"} << QList<QStringList> {{"A", "B"}};
-    QTest::newRow("trailing blanks name no action defined with an empty id")
-        << "ACTION \"\" empty\nSET S1 A   \nSET S2 \t" << QStringList {"S1", "S2"}
-        << QList<QStringList> {{"A"}, {}};
+    QTest::newRow("trailing blanks look up the action with an empty id")
+        << "ACTION \"\" empty\nSET S1 A   \nSET S2 \t\nSET S3" << QStringList {"S1", "S2", "S3"}
+        << QList<QStringList> {{"A", ""}, {""}, {}};
+    QTest::newRow("two quotes name the action with an empty id")
+        << "ACTION \"\" empty\nSET S1 A \"\" B" << QStringList {"S1"}
+        << QList<QStringList> {{"A", "", "B"}};
     QTest::newRow("repeated names give one row each")
         << "SET S1 A\nSET S2 B\nSET S1 C" << QStringList {"S1", "S2", "S1"}
         << QList<QStringList> {{"A"}, {"B"}, {"C"}};

@@ -290,47 +290,56 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
 
 void tst_AMsg::paramsAsTakeItemLeavesThem_data()
 {
+    QTest::addColumn<QString>("head");
     QTest::addColumn<QString>("paramText");
 
-    QTest::newRow("plain") << " a b c";
-    QTest::newRow("trailing blanks") << " a b   ";
-    QTest::newRow("tabs and form feeds") << "\ta\f\vb\t";
-    QTest::newRow("quoted with blanks") << R"( "x y" "" z)";
-    QTest::newRow("text glued to a closing quote") << R"( "ab"cd ef)";
-    QTest::newRow("quote glued to a closing quote") << R"( "ab""cd" e)";
-    QTest::newRow("unterminated quote") << R"( a "b c)";
-    QTest::newRow("quote as the last character") << " a \"";
-    QTest::newRow("bare item ending in a quote") << R"( a" b c")";
-    QTest::newRow("quote inside a bare item") << R"( a"b c)";
-    QTest::newRow("no-break space inside an item") << QString::fromUtf8(" a\u00a0b c");
+    const QString head = QStringLiteral("A>B cmd");
+    QTest::newRow("plain") << head << " a b c";
+    QTest::newRow("trailing blanks") << head << " a b   ";
+    QTest::newRow("tabs and form feeds") << head << "\ta\f\vb\t";
+    QTest::newRow("quoted with blanks") << head << R"( "x y" "" z)";
+    QTest::newRow("text glued to a closing quote") << head << R"( "ab"cd ef)";
+    QTest::newRow("quote glued to a closing quote") << head << R"( "ab""cd" e)";
+    QTest::newRow("unterminated quote") << head << R"( a "b c)";
+    QTest::newRow("quote as the last character") << head << " a \"";
+    QTest::newRow("bare item ending in a quote") << head << R"( a" b c")";
+    QTest::newRow("quote inside a bare item") << head << R"( a"b c)";
+    QTest::newRow("no-break space inside an item") << head << QString::fromUtf8(" a\u00a0b c");
+    QTest::newRow("many items ending in a quote") << head << QString(" a\"").repeated(50);
+    QTest::newRow("header ending in a quote") << "A>B\" cmd"
+                                              << " x\" y";
+    QTest::newRow("command ending in a quote") << "A>B cmd\""
+                                               << " x y\"";
 }
 
 void tst_AMsg::paramsAsTakeItemLeavesThem()
 {
+    QFETCH(QString, head);
     QFETCH(QString, paramText);
 
-    // Parameters and debug output must be exactly those of takeItem walked over the rest.
-    QStringList expectedMessages;
-    QStringList messages;
-    captured = &expectedMessages;
-    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    // The parameters are what takeItem walked over the rest would give; the parser itself writes
+    // nothing to the debug output, whatever a peer's quoting (takeItem reports it, a
+    // configuration line's diagnostic).
     QStringList expected;
+    QStringList messages;
+    captured = &messages;
+    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     QString rest = paramText;
     while (!rest.isEmpty()) {
         QString item;
         rest = takeItem(rest, item);
         expected.append(item);
     }
-    captured = &messages;
+    messages.clear();
     AMsg m;
-    const bool valid = m.parse("A>B cmd" + paramText);
+    const bool valid = m.parse(head + paramText);
     qInstallMessageHandler(previous);
     captured = nullptr;
 
     QVERIFY(valid);
     QCOMPARE(m.paramText, paramText);
     QCOMPARE(m.params, expected);
-    QCOMPARE(messages, expectedMessages);
+    QCOMPARE(messages, QStringList());
 }
 
 void tst_AMsg::compose_data()

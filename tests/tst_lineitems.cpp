@@ -1,3 +1,4 @@
+#include "app/itemwalker.h"
 #include "app/lineitems.h"
 #include "messagecapture.h"
 
@@ -12,6 +13,8 @@ private slots:
     void takeItem();
     void walkToTheEnd_data();
     void walkToTheEnd();
+    void walker_data();
+    void walker();
     void stripComment_data();
     void stripComment();
     void isBlankLine_data();
@@ -155,6 +158,67 @@ void tst_LineItems::walkToTheEnd()
     } while (!rest.isEmpty() && taken.size() < 100);
     QCOMPARE(taken, items);
     QCOMPARE(takeItems(line, int(items.size()) + 2), items + QStringList({"", ""}));
+}
+
+void tst_LineItems::walker_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("configuration line")
+        << "ACTION Ac01 \"Shutter In\" Shutter \"SetValue 1\""
+        << QStringList {"ACTION", "Ac01", "Shutter In", "Shutter", "SetValue 1"} << QStringList {};
+    QTest::newRow("trailing blanks give a final empty item")
+        << "A B \t" << QStringList {"A", "B", ""} << QStringList {};
+    QTest::newRow("empty line has no items") << "" << QStringList {} << QStringList {};
+    QTest::newRow("unterminated quote ends the walk with the rest from its item")
+        << "SET S \"a b" << QStringList {"SET", "S", "a b"} << QStringList {notEnded.arg(" \"a b")};
+    QTest::newRow("many items ending in a quote warn once, at the first")
+        << "SET S a\" b\" c\" d" << QStringList {"SET", "S", "a\"", "b\"", "c\"", "d"}
+        << QStringList {endedByQuote.arg(" a\" b\" c\" d")};
+    QTest::newRow("both kinds on one line")
+        << "x\" y \"z" << QStringList {"x\"", "y", "z"}
+        << QStringList {endedByQuote.arg("x\" y \"z"), notEnded.arg(" \"z")};
+}
+
+void tst_LineItems::walker()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, warnings);
+
+    // Every step takes the item and leaves the rest that takeItem gives on the previous rest.
+    {
+        MessageCapture silenced;
+        ItemWalker walker(line, ItemWalker::Quiet);
+        QString rest = line;
+        QStringList taken;
+        while (!walker.atEnd()) {
+            QString expectedItem;
+            rest = ::takeItem(rest, expectedItem);
+            taken.append(walker.next());
+            QCOMPARE(taken.last(), expectedItem);
+            QCOMPARE(walker.rest().toString(), rest);
+        }
+        QVERIFY(rest.isEmpty());
+        QVERIFY(walker.next().isEmpty());
+        QVERIFY(walker.atEnd());
+        QCOMPARE(taken, items);
+    }
+
+    QStringList expectedMessages;
+    for (const QString &warning : std::as_const(warnings))
+        expectedMessages.append(quoted(warning));
+    for (const auto report : {ItemWalker::Warn, ItemWalker::Quiet}) {
+        MessageCapture capture;
+        ItemWalker walker(line, report);
+        QStringList taken;
+        while (!walker.atEnd())
+            taken.append(walker.next());
+        QCOMPARE(taken, items);
+        QCOMPARE(capture.messages(), report == ItemWalker::Warn ? expectedMessages : QStringList());
+    }
 }
 
 void tst_LineItems::stripComment_data()

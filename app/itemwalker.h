@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Walks the items of one line (bare words or double-quoted texts) by index, the way repeated
+// takeItem calls take them off the front, but without copying the rest of the line per item: a
+// line of many items costs time linear in its length. The line must outlive the walker.
+class ItemWalker
+{
+public:
+    // Warn reports malformed quoting on the debug output (configuration lines); Quiet reports
+    // nothing (what a peer sends must not write to the debug output).
+    enum Report { Warn, Quiet };
+
+    explicit ItemWalker(QStringView line, Report report = Warn);
+
+    // True when nothing is left, that is when takeItem would have returned an empty rest.
+    [[nodiscard]] bool atEnd() const;
+    // Takes the next item; an empty item once the line is used up or when only blanks are left.
+    QString next();
+    // What follows the items taken so far.
+    [[nodiscard]] QStringView rest() const;
+
+private:
+    QStringView line_;
+    qsizetype pos_ = 0;
+    Report report_ = Warn;
+    // A line of many items that end in a quote draws the warning once, not once per item, so
+    // that the report does not print the rest of a long line again and again.
+    bool reportedQuoteEnd_ = false;
+};

@@ -1,0 +1,108 @@
+// The client's receive path: arbitrary bytes from the server in each log-in state, through a
+// real loopback connection to a real panel. The first input byte picks the state the bytes
+// arrive in (no challenge yet, key sent, logged in); the rest is sent as it stands, then the
+// server closes the connection and the panel must take it down cleanly.
+
+#include "fuzzcheck.h"
+#include "stars/stars.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+QApplication *app = nullptr;
+QTcpServer *server = nullptr;
+Stars *stars = nullptr;
+QTcpSocket *client = nullptr;
+
+// Runs the event loop until `done` holds; a hang is a finding.
+void waitFor(const std::function<bool()> &done, const char *what)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        fuzzCheck(clock.elapsed() < 20000, what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(discardMessage);
+    // Taken down at exit in the order a program's main() would: the panel, then the application.
+    static int appArgc = *argc;
+    app = new QApplication(appArgc, *argv);
+    static QTemporaryDir dir;
+    fuzzCheck(dir.isValid(), "no temporary folder");
+    QFile key(dir.filePath(QStringLiteral("fuzz.key")));
+    fuzzCheck(key.open(QIODevice::WriteOnly) && key.write("k0\nk1\nk2\n") == 9, "no key file");
+    key.close();
+
+    server = new QTcpServer(app);
+    fuzzCheck(server->listen(QHostAddress::LocalHost), "cannot listen on the loopback address");
+    stars = new Stars;
+    stars->hostLE->setText(QStringLiteral("127.0.0.1"));
+    stars->portLE->setText(QString::number(server->serverPort()));
+    stars->keyFileLE->setText(key.fileName());
+    client = stars->findChild<QTcpSocket *>();
+    fuzzCheck(client != nullptr, "the panel has no socket");
+    std::atexit([] {
+        delete stars;
+        stars = nullptr;
+        delete app;
+        app = nullptr;
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int state = data[0] % 3;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    stars->connectToStars();
+    waitFor([] { return server->hasPendingConnections(); }, "no connection arrived");
+    QPointer<QTcpSocket> peer = server->nextPendingConnection();
+    waitFor([] { return client->state() == QAbstractSocket::ConnectedState; },
+            "the panel did not connect");
+
+    if (state >= 1) {
+        peer->write("7\n");
+        waitFor([&] { return !peer || peer->canReadLine(); }, "no key line came");
+    }
+    if (state == 2 && peer) {
+        peer->write(("System>" + stars->nameOnStarsLE->text() + " Ok:\n").toLatin1());
+        waitFor([] { return stars->isConnected(); }, "the log-in was not accepted");
+    }
+
+    if (peer) {
+        peer->write(bytes);
+        peer->disconnectFromHost();
+    }
+    waitFor([] { return client->state() == QAbstractSocket::UnconnectedState; },
+            "the panel kept a closed connection");
+    fuzzCheck(!stars->isConnected(), "logged in without a connection");
+    delete peer;
+    return 0;
+}
