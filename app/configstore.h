@@ -51,8 +51,8 @@ public:
     [[nodiscard]] QList<Origin> origins(const QString &key) const;
     // Every entry in the order it was added: its key as written, its rest and its origin.
     [[nodiscard]] qsizetype entryCount() const { return entryKeys_.size(); }
-    [[nodiscard]] QString entryKey(qsizetype i) const { return entryExactKeys_.at(i); }
-    [[nodiscard]] QString entryRest(qsizetype i) const { return entryRests_.at(i); }
+    [[nodiscard]] const QString &entryKey(qsizetype i) const { return entryExactKeys_.at(i); }
+    [[nodiscard]] const QString &entryRest(qsizetype i) const { return entryRests_.at(i); }
     [[nodiscard]] Origin entryOrigin(qsizetype i) const;
     // The INCLUDE lines that were skipped, in reading order.
     [[nodiscard]] const QList<Problem> &problems() const { return problems_; }

@@ -55,6 +55,7 @@ QString ItemWalker::next()
             pos_ = j + 1;
             return line_.mid(i + 1, j - i - 1).toString();
         }
+        unterminatedQuote_ = true;
         if (report_ == Warn) {
             qDebug() << QStringLiteral(
                             "In a line [%1] item is started from quote but not ended by quote")
@@ -67,7 +68,9 @@ QString ItemWalker::next()
     qsizetype k = i + 1;
     while (k < n && !isItemSpace(line_.at(k)))
         ++k;
-    if (line_.at(k - 1) == u'"' && report_ == Warn && !reportedQuoteEnd_) {
+    const bool quoteEnds = line_.at(k - 1) == u'"';
+    quoteEndsBareItem_ = quoteEndsBareItem_ || quoteEnds;
+    if (quoteEnds && report_ == Warn && !reportedQuoteEnd_) {
         reportedQuoteEnd_ = true;
         qDebug() << QStringLiteral(
                         "In a line [%1] item is started from not quote but ended by quote")

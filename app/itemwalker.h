@@ -21,6 +21,10 @@ public:
     QString next();
     // What follows the items taken so far.
     [[nodiscard]] QStringView rest() const;
+    // Whether an item taken so far opened a quote that the line never closed, or was a bare item
+    // ending in a quote: the two cases that Warn reports, known in either mode.
+    [[nodiscard]] bool unterminatedQuote() const { return unterminatedQuote_; }
+    [[nodiscard]] bool quoteEndsBareItem() const { return quoteEndsBareItem_; }
 
 private:
     QStringView line_;
@@ -29,4 +33,6 @@ private:
     // A line of many items that end in a quote draws the warning once, not once per item, so
     // that the report does not print the rest of a long line again and again.
     bool reportedQuoteEnd_ = false;
+    bool unterminatedQuote_ = false;
+    bool quoteEndsBareItem_ = false;
 };

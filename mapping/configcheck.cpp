@@ -1,6 +1,7 @@
 #include "configcheck.h"
 
 #include "app/configstore.h"
+#include "app/itemwalker.h"
 #include "input/gamepadnames.h"
 
 #include <QHash>
@@ -9,72 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The six characters that separate items.
-bool isItemSpace(QChar c)
-{
-    switch (c.unicode()) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Walks a line item by item exactly as repeated takeItem calls do, but quietly: the check
-// reports malformed quoting itself, with the line it is on, instead of on the debug output.
-class ItemWalk
-{
-public:
-    explicit ItemWalk(const QString &line)
-        : line_(line)
-    {
-    }
-
-    // True once takeItem would hand back an empty rest.
-    [[nodiscard]] bool atEnd() const { return pos_ >= line_.size(); }
-    [[nodiscard]] bool unterminatedQuote() const { return unterminated_; }
-    [[nodiscard]] bool quoteEndsBareItem() const { return quoteEndsBare_; }
-
-    QString next()
-    {
-        const qsizetype n = line_.size();
-        while (pos_ < n && isItemSpace(line_.at(pos_)))
-            ++pos_;
-        if (pos_ >= n)
-            return QString();
-        if (line_.at(pos_) == u'"') {
-            const qsizetype close = line_.indexOf(u'"', pos_ + 1);
-            if (close < 0) {
-                unterminated_ = true;
-                const QString item = line_.mid(pos_ + 1);
-                pos_ = n;
-                return item;
-            }
-            const QString item = line_.mid(pos_ + 1, close - pos_ - 1);
-            pos_ = close + 1;
-            return item;
-        }
-        const qsizetype start = pos_;
-        while (pos_ < n && !isItemSpace(line_.at(pos_)))
-            ++pos_;
-        const QString item = line_.mid(start, pos_ - start);
-        if (item.endsWith(u'"'))
-            quoteEndsBare_ = true;
-        return item;
-    }
-
-private:
-    const QString line_;
-    qsizetype pos_ = 0;
-    bool unterminated_ = false;
-    bool quoteEndsBare_ = false;
-};
 
 // Edit distance with adjacent transpositions counted as one edit ("ACTOIN" is one from "ACTION").
 int editDistance(const QString &a, const QString &b)
@@ -263,7 +198,7 @@ void Checker::collectIds()
     const qsizetype count = store_.entryCount();
     for (qsizetype i = 0; i < count; ++i) {
         const QString upper = store_.entryKey(i).toUpper();
-        ItemWalk walk(store_.entryRest(i));
+        ItemWalker walk(store_.entryRest(i), ItemWalker::Quiet);
         const QString id = walk.next();
         if (upper == QLatin1String("SET")) {
             sets_.add(id);
@@ -312,7 +247,7 @@ void Checker::checkQuoting(qsizetype entry)
 {
     const QString key = store_.entryKey(entry);
     const QString rest = store_.entryRest(entry);
-    ItemWalk walk(rest);
+    ItemWalker walk(rest, ItemWalker::Quiet);
     while (!walk.atEnd())
         walk.next();
     const QString line = key + rest;
@@ -331,7 +266,7 @@ void Checker::checkQuoting(qsizetype entry)
 // An internal command names sets; any other command goes to the server as written.
 void Checker::checkAction(qsizetype entry)
 {
-    ItemWalk walk(store_.entryRest(entry));
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
     walk.next(); // id
     walk.next(); // name
     const QString command = walk.next();
@@ -344,7 +279,7 @@ void Checker::checkAction(qsizetype entry)
         report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
         return;
     }
-    ItemWalk names(parameter);
+    ItemWalker names(parameter, ItemWalker::Quiet);
     while (!names.atEnd()) {
         const QString name = names.next();
         if (!name.isEmpty() && !sets_.contains(name))
@@ -354,7 +289,7 @@ void Checker::checkAction(qsizetype entry)
 
 void Checker::checkSet(qsizetype entry)
 {
-    ItemWalk walk(store_.entryRest(entry));
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
     walk.next(); // the set's name
     while (!walk.atEnd()) {
         const QString id = walk.next();
@@ -366,7 +301,7 @@ void Checker::checkSet(qsizetype entry)
 
 void Checker::checkButton(qsizetype entry)
 {
-    ItemWalk walk(store_.entryRest(entry));
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
     walk.next(); // id
     const QString element = walk.next();
     if (elementNames_.contains(element))
@@ -383,7 +318,7 @@ void Checker::checkButton(qsizetype entry)
 // lone "+", then action ids.
 void Checker::checkAssign(qsizetype entry)
 {
-    ItemWalk walk(store_.entryRest(entry));
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
     walk.next(); // name
     const QString controller = walk.next();
     if (controller.isEmpty())
