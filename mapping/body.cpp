@@ -4,7 +4,6 @@
 #include "app/itemwalker.h"
 #include "input/pad.h"
 #include "mapping/configcheck.h"
-#include "stars/amsg.h"
 #include "stars/stars.h"
 
 #include <QCloseEvent>
@@ -158,14 +157,6 @@ void Body::padStatChanged(Pad *p)
             collected.append(&assign);
     }
 
-    if (collected.isEmpty())
-        return;
-
-    // The client hands back the line when it wrote it, and another text when it did not: the
-    // log must not show a command as gone that never reached the instrument.
-    QString result;
-    const QMetaObject::Connection watch = connect(stars, &Stars::sendingAskToStars, this,
-                                                  [&result](const QString &r) { result = r; });
     for (const Assign *assign : collected) {
         for (const Action *action : assign->actions) {
             // Read at the action's turn: an internal command earlier in this dispatch counts.
@@ -175,19 +166,16 @@ void Body::padStatChanged(Pad *p)
                 execInternalCmd(action->command, action->parameter);
                 continue;
             }
-            result.clear();
             stars->sendCmd(QString(), action->command, action->parameter);
+            // The log must not show a command as gone that never reached the instrument.
             const QString line = tr("Stars: %1 %2").arg(action->command, action->parameter);
-            const QString written = composeLine(senderName(stars->nameOnStarsLE->text(), QString()),
-                                                action->command, action->parameter);
-            if (result == written)
+            const QString &failure = stars->lastSendFailure();
+            if (failure.isEmpty())
                 emit log(line);
             else
-                emit log(line + tr(" (not sent: %1)").arg(stars->notSentReason()),
-                         QColor(255, 0, 0));
+                emit log(line + tr(" (not sent: %1)").arg(failure), QColor(255, 0, 0));
         }
     }
-    disconnect(watch);
 }
 
 void Body::execInternalCmd(const QString &cmd, const QString &prm)

@@ -355,8 +355,15 @@ QString Stars::sendLine(const QString &nodeName, const QString &fromCh, const QS
 {
     const QString line = composeLine(senderName(nodeName, fromCh), to, text);
     // A line that did not go out is never reported as sent.
-    if (stat_.state() != ConnectStat::Connected || !writeBounded(encodeLine(line)))
+    if (stat_.state() != ConnectStat::Connected) {
+        lastSendFailure_ = notSentReason();
         return QStringLiteral("Stars is not ready (") + line + u')';
+    }
+    if (!writeBounded(encodeLine(line))) {
+        lastSendFailure_ = tr("write failed");
+        return QStringLiteral("Stars is not ready (") + line + u')';
+    }
+    lastSendFailure_.clear();
     if (logSendingMsg)
         emit log(tr("---- Snd %1").arg(line), sendColor);
     return line;

@@ -51,6 +51,8 @@ public:
     // Why a line handed to sendLine now is not written ("not connected", "not logged in"), for
     // the log line of a command that did not go out.
     [[nodiscard]] QString notSentReason() const;
+    // Why the last line handed to sendLine was not written; empty when it was.
+    [[nodiscard]] const QString &lastSendFailure() const { return lastSendFailure_; }
 
     // The pause before the connection is tried again after it ended without the user asking;
     // 0 (the default) never retries.
@@ -122,6 +124,7 @@ private:
     bool busy_ = false;
     CommandRegistry commands_;
     bool logSendingMsg = false;
+    QString lastSendFailure_;
 
     // Where the current or last connection attempt went, for the messages about it.
     QString attemptHost_;
