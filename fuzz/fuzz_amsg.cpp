@@ -8,20 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-int messageCount = 0;
-
-void countMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-    ++messageCount;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler(countMessage);
+    qInstallMessageHandler(countDebugMessage);
     return 0;
 }
 
@@ -29,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    messageCount = 0;
+    debugMessages = 0;
     AMsg m;
     const bool valid = m.parse(text);
-    fuzzCheck(messageCount == 0, "parsing wrote to the debug output");
+    fuzzCheck(debugMessages == 0, "parsing wrote to the debug output");
     fuzzCheck(valid == m.valid, "the result is not the record's validity");
     fuzzCheck(!m.line.contains(u'\r') && !m.line.contains(u'\n'), "line ends kept");
 

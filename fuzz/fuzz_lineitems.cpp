@@ -9,20 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-int messageCount = 0;
-
-void countMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-    ++messageCount;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler(countMessage);
+    qInstallMessageHandler(countDebugMessage);
     return 0;
 }
 
@@ -34,24 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int notEnded = 0;
     const QStringList expected = referenceItems(line, quoteEnded, notEnded);
 
-    messageCount = 0;
+    debugMessages = 0;
     ItemWalker quiet(line, ItemWalker::Quiet);
     QStringList walked;
     while (!quiet.atEnd())
         walked.append(quiet.next());
     fuzzCheck(walked == expected, "quiet walk differs from the reference");
-    fuzzCheck(messageCount == 0, "quiet walk wrote to the debug output");
+    fuzzCheck(debugMessages == 0, "quiet walk wrote to the debug output");
     fuzzCheck(quiet.next().isEmpty() && quiet.atEnd() && quiet.rest().isEmpty(),
               "a used-up walker still gives something");
 
     // One warning per kind and line at most, and only where the reference met that kind.
-    messageCount = 0;
+    debugMessages = 0;
     ItemWalker loud(line);
     walked.clear();
     while (!loud.atEnd())
         walked.append(loud.next());
     fuzzCheck(walked == expected, "warning walk differs from the reference");
-    fuzzCheck(messageCount == (quoteEnded > 0 ? 1 : 0) + notEnded,
+    fuzzCheck(debugMessages == (quoteEnded > 0 ? 1 : 0) + notEnded,
               "warning walk reports a wrong number of warnings");
 
     // takeItem keeps its interface: the first item, the rest as a string.
@@ -60,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString referenceItem;
     const QString referenceRest
         = referenceTakeItem(line, referenceItem, firstQuoteEnded, firstNotEnded);
-    messageCount = 0;
+    debugMessages = 0;
     QString item;
     const QString rest = takeItem(line, item);
     fuzzCheck(item == referenceItem && rest == referenceRest,
               "takeItem differs from the reference");
-    fuzzCheck(messageCount == firstQuoteEnded + firstNotEnded, "takeItem warnings differ");
+    fuzzCheck(debugMessages == firstQuoteEnded + firstNotEnded, "takeItem warnings differ");
 
     const int count = int(size % 7);
     QStringList padded = expected.mid(0, count);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,15 @@ inline void fuzzCheck(bool ok, const char *what)
         std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
     }
+}
+
+// What reached the debug output since the target last set it to 0, once countDebugMessage is
+// installed as the message handler: a target requires silence, or a number of warnings.
+inline int debugMessages = 0;
+
+inline void countDebugMessage(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++debugMessages;
 }
 
 // The item splitter as it was first written: every step copies the rest of the line. Quadratic,
