@@ -1,4 +1,5 @@
 #include "stars/stars.h"
+#include "tests/messagecapture.h"
 #include "tools/starslite/starsserver.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,8 @@ private slots:
     void portTakenModulo65536();
     void silentServer();
     void garbageLeavesClientResponsive();
+    void peerQuotingIsQuiet_data();
+    void peerQuotingIsQuiet();
     void incomingLineBound_data();
     void incomingLineBound();
     void peerStopsReading_data();
@@ -795,6 +798,42 @@ void tst_Stars::garbageLeavesClientResponsive()
     QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Sync @IsBusy 0"});
     // ">A" lacks a body; "\0\0>\0" is a header with a NUL receiver and no body: both dropped.
     QCOMPARE(asks.size() + events.size() + answers.size(), 0);
+    QVERIFY(stars_->isConnected());
+}
+
+void tst_Stars::peerQuotingIsQuiet_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray notFound = "Vexlor>Term1 @Help Er: Command [a\"] not found.";
+    QTest::newRow("unterminated quote")
+        << QByteArray("Term1>Vexlor Help \"IsBusy")
+        << QByteArray("Vexlor>Term1 @Help : Answer if Marlox is busy");
+    QTest::newRow("bare item ending in a quote") << QByteArray("Term1>Vexlor Help a\"") << notFound;
+    // Just under the line bound: once cost a copy of the rest of the line and a warning holding
+    // it for every item.
+    QByteArray many = "Term1>Vexlor Help";
+    for (int i = 0; i < 20000; ++i)
+        many += " a\"";
+    QVERIFY(many.size() < Stars::maxLineLength);
+    QTest::newRow("20,000 items ending in a quote") << many << notFound;
+}
+
+// What a peer sends is never the configuration: malformed quoting in a received line is repaired
+// as in a configuration line, but nothing about it reaches the debug output.
+void tst_Stars::peerQuotingIsQuiet()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+
+    QVERIFY(logIn());
+    server_->clearReceived();
+    MessageCapture capture;
+    server_->sendLine(line);
+    QVERIFY(sync());
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {reply, "Vexlor>Sync @IsBusy 0"}));
+    QCOMPARE(capture.messages(), QStringList());
     QVERIFY(stars_->isConnected());
 }
 
