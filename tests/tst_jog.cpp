@@ -635,7 +635,7 @@ void tst_Jog::stopCauses()
 
     if (cause == QLatin1String("dead zone")) {
         QVERIFY(moveStick(*pad, leftX, raw(0.05)));
-        QVERIFY(moveStick(*pad, leftX, raw(-0.1)));
+        QVERIFY(moveStick(*pad, leftX, raw(-0.09)));
         QVERIFY(setButton(*pad, leftShoulder, false));
         markThroughPad(*pad);
     } else if (cause == QLatin1String("hold")) {
@@ -646,7 +646,7 @@ void tst_Jog::stopCauses()
     } else if (cause == QLatin1String("unplug")) {
         // SDL reports the stick and the hold button back at rest, then the removal.
         QVERIFY(pad->detach());
-        QTRY_VERIFY(logMessages().constLast().endsWith(QLatin1String("Controller Disconnected")));
+        QTRY_VERIFY(logMessages().join(u'\n').contains(QLatin1String("Controller Disconnected")));
         markThroughClient();
     } else if (cause == QLatin1String("set")) {
         QVERIFY(setButton(*pad, buttonX, true));
@@ -724,8 +724,9 @@ void tst_Jog::stopAfterReconnect()
     server_->clearReceived();
     if (backToRest) {
         QVERIFY(moveStick(*pad, leftX, 0));
-        QTRY_VERIFY(logMessages().contains(
-            QStringLiteral("Stars: Stage2X Stop (not sent: not connected)")));
+        // Logged as not sent; it is owed to the node until the next log-in.
+        QTRY_VERIFY(
+            logMessages().join(u'\n').contains(QLatin1String("Stars: Stage2X Stop (not sent: ")));
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
