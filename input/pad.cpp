@@ -157,6 +157,19 @@ bool Pad::meets(const QString &name, int type, double threshold) const
     return false;
 }
 
+std::optional<double> Pad::valueOf(const QString &name) const
+{
+    for (const auto &axis : axes_) {
+        if (axis->id() == name)
+            return axis->value();
+    }
+    for (const auto &button : buttons_) {
+        if (button->id() == name)
+            return button->value();
+    }
+    return std::nullopt;
+}
+
 const Axis *Pad::axis(int index) const
 {
     for (const auto &axis : axes_) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Axis;
@@ -41,6 +42,9 @@ public:
     // Whether an element with the id `name` holds `threshold` by `type` (see conditionHolds);
     // axes are tried before buttons, every element with the id counts.
     [[nodiscard]] bool meets(const QString &name, int type, double threshold) const;
+    // The value of the first element with the id `name`, axes tried before buttons; none when
+    // the pad has no such element.
+    [[nodiscard]] std::optional<double> valueOf(const QString &name) const;
 
     [[nodiscard]] QFrame *frame() const { return frame_; }
     [[nodiscard]] QString ctrlId() const { return ctrlId_; }

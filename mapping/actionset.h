@@ -4,6 +4,7 @@
 #include <QString>
 
 struct Action;
+struct Jog;
 class QLabel;
 
 // One SET line: a named group of actions that the internal commands switch together.
@@ -14,6 +15,8 @@ struct ActionSet
     bool status = true;
     // Members in the order of the ids on the line; an action may occur more than once.
     QList<Action *> actions;
+    // Jogs named on the line; they are switched with the actions.
+    QList<Jog *> jogs;
     QLabel *nameLabel = nullptr;
     QLabel *statusLabel = nullptr;
 

@@ -4,6 +4,8 @@
 #include "actiontable.h"
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "jog.h"
+#include "jogtable.h"
 
 #include <QLabel>
 
@@ -14,6 +16,8 @@ void switchSet(ActionSet &set, bool on)
     set.setStatus(on);
     for (Action *action : std::as_const(set.actions))
         action->setUsing(on);
+    for (Jog *jog : std::as_const(set.jogs))
+        jog->setUsing(on);
 }
 
 } // namespace
@@ -23,17 +27,17 @@ ActionSetTable::ActionSetTable()
 {
 }
 
-void ActionSetTable::load(const ConfigStore &store, ActionTable &actions)
+void ActionSetTable::load(const ConfigStore &store, ActionTable &actions, JogTable *jogs)
 {
     if (loaded_)
         return;
     loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("SET")))
-        add(value, actions);
+        add(value, actions, jogs);
     select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
 }
 
-void ActionSetTable::add(const QString &value, ActionTable &actions)
+void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *jogs)
 {
     ActionSet set;
     ItemWalker walker(value);
@@ -41,8 +45,11 @@ void ActionSetTable::add(const QString &value, ActionTable &actions)
     // Every item is looked up, an empty one included (blanks after the last id, or ""): an
     // action may have an empty id.
     while (!walker.atEnd()) {
-        if (Action *action = actions.find(walker.next()))
+        const QString id = walker.next();
+        if (Action *action = actions.find(id))
             set.actions.append(action);
+        else if (Jog *jog = jogs ? jogs->find(id) : nullptr)
+            set.jogs.append(jog);
     }
     const QList<QLabel *> labels = window_.appendRow({set.name, QString()});
     set.nameLabel = labels.at(0);

@@ -8,6 +8,7 @@
 
 class ActionTable;
 class ConfigStore;
+class JogTable;
 
 // The SET lines. Switching a set switches the using flag of each of its actions; sets are visited
 // in table order, so an action shared by several sets ends with the last set's result.
@@ -18,9 +19,9 @@ class ActionSetTable
 public:
     ActionSetTable();
 
-    // Reads every SET line of the store against the complete action table, then selects the
-    // DEFAULT_SET; later calls do nothing.
-    void load(const ConfigStore &store, ActionTable &actions);
+    // Reads every SET line of the store against the complete action table (and jog table, when
+    // given), then selects the DEFAULT_SET; later calls do nothing.
+    void load(const ConfigStore &store, ActionTable &actions, JogTable *jogs = nullptr);
 
     // Every set named `name` (exactly) becomes active and every other set inactive, each with
     // its actions.
@@ -34,7 +35,7 @@ public:
     [[nodiscard]] const TableWindow &window() const { return window_; }
 
 private:
-    void add(const QString &value, ActionTable &actions);
+    void add(const QString &value, ActionTable &actions, JogTable *jogs);
 
     std::deque<ActionSet> entries_;
     TableWindow window_;

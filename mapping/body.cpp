@@ -57,11 +57,14 @@ Body::Body(const ConfigStore &store, QWidget *parent)
             [this] { showWindow(controllers.window()); });
     connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
     connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
+    connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(jogs.window()); });
 
+    // Jogs name buttons and controllers, and sets name jogs: those tables come first.
     actions.load(store);
-    actionSets.load(store, actions);
     buttons.load(store);
     controllers.load(store);
+    jogs.load(store, actions, buttons, controllers);
+    actionSets.load(store, actions, &jogs);
     assigns.load(store, actions);
     showSetStatus();
 
@@ -103,21 +106,31 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     stars->setReconnectInterval(reconnectSeconds(store) * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
+    jogEngine.setup(
+        jogs, [this](const QString &node, const QString &text) { return sendToNode(node, text); });
+    connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
 
     sdl3c.setCatalogues(controllers, buttons);
     connect(&sdl3c, qOverload<const QString &, const QColor &>(&SDL3c::log), this, &Body::log);
     connect(&sdl3c, &SDL3c::quitSignalReceived, this, &Body::finishing);
     connect(&sdl3c, &SDL3c::padConnected, this, &Body::padConnected);
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
+    connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine,
+            [this] { jogEngine.padRemoved(sdl3c.pads()); });
 
     stars->connectToStars();
     sdl3c.start();
 }
 
-Body::~Body() = default;
+Body::~Body()
+{
+    // The client panel is still there: moving jogs stop before its connection closes.
+    jogEngine.stopAll();
+}
 
 void Body::closeEvent(QCloseEvent *event)
 {
+    jogEngine.stopAll();
     emit finishing();
     QFrame::closeEvent(event);
 }
@@ -166,16 +179,24 @@ void Body::padStatChanged(Pad *p)
                 execInternalCmd(action->command, action->parameter);
                 continue;
             }
-            stars->sendCmd(QString(), action->command, action->parameter);
-            // The log must not show a command as gone that never reached the instrument.
-            const QString line = tr("Stars: %1 %2").arg(action->command, action->parameter);
-            const QString &failure = stars->lastSendFailure();
-            if (failure.isEmpty())
-                emit log(line);
-            else
-                emit log(line + tr(" (not sent: %1)").arg(failure), QColor(255, 0, 0));
+            sendToNode(action->command, action->parameter);
         }
     }
+    jogEngine.padChanged(*p, trigger);
+}
+
+bool Body::sendToNode(const QString &node, const QString &text)
+{
+    stars->sendCmd(QString(), node, text);
+    // The log must not show a command as gone that never reached the instrument.
+    const QString line = tr("Stars: %1 %2").arg(node, text);
+    const QString &failure = stars->lastSendFailure();
+    if (failure.isEmpty()) {
+        emit log(line);
+        return true;
+    }
+    emit log(line + tr(" (not sent: %1)").arg(failure), QColor(255, 0, 0));
+    return false;
 }
 
 void Body::execInternalCmd(const QString &cmd, const QString &prm)
@@ -199,6 +220,7 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
         emit log(tr("Select %1").arg(name));
     }
     showSetStatus();
+    jogEngine.usingChanged();
 }
 
 void Body::showSetStatus()

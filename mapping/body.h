@@ -6,6 +6,8 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/jogengine.h"
+#include "mapping/jogtable.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -15,9 +17,9 @@ class ConfigStore;
 class Pad;
 class Stars;
 
-// The main window. It owns the controller pump, the five configuration tables with their windows
-// and, through its form, the client strip and the log panel; it turns controller changes into
-// actions.
+// The main window. It owns the controller pump, the configuration tables with their windows and,
+// through its form, the client strip and the log panel; it turns controller changes into actions
+// and jog lines.
 class Body : public QFrame, public Ui_Body
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ private:
     // Brings the set strip up to the sets' statuses; the frame that holds it takes no room when
     // there are no sets.
     void showSetStatus();
+    // Sends one command to a node and logs it, marked when it did not go out; true when written.
+    bool sendToNode(const QString &node, const QString &text);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
@@ -53,4 +57,6 @@ private:
     ControllerCatalogue controllers;
     ButtonCatalogue buttons;
     AssignTable assigns;
+    JogTable jogs;
+    JogEngine jogEngine;
 };

@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/gamepadnames.h"
+#include "mapping/jogtable.h"
 
 #include <QHash>
 #include <QSet>
@@ -133,6 +134,7 @@ private:
     void checkSet(qsizetype entry);
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
+    void checkJog(qsizetype entry);
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
@@ -140,6 +142,9 @@ private:
     Ids sets_;
     Ids buttons_;
     Ids controllers_;
+    Ids jogs_;
+    // The SDL name each BUTTON id stands for (the first line with the id).
+    QHash<QString, QString> buttonElements_;
     // Entries whose table drops them as duplicates: reported once, checked no further.
     QSet<qsizetype> dropped_;
     QStringList elementNames_ = gamepadElementNames();
@@ -168,6 +173,8 @@ QStringList Checker::run()
             checkButton(i);
         else if (upper == QLatin1String("ASSIGN"))
             checkAssign(i);
+        else if (upper == QLatin1String("JOG"))
+            checkJog(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet = i;
     }
@@ -221,6 +228,20 @@ void Checker::collectIds()
         if (!ids->add(id)) {
             dropped_.insert(i);
             report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
+        } else if (ids == &buttons_) {
+            buttonElements_.insert(id, walk.next());
+        }
+    }
+    // A jog id is an action id: every ACTION line is read first, whatever the file order.
+    for (qsizetype i = 0; i < count; ++i) {
+        if (store_.entryKey(i).toUpper() != QLatin1String("JOG"))
+            continue;
+        const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
+        if (actions_.contains(id) || !jogs_.add(id)) {
+            dropped_.insert(i);
+            report(i,
+                   QStringLiteral("Caution !!!! Action of id %1 had already registered")
+                       .arg(quoted(id)));
         }
     }
 }
@@ -294,7 +315,7 @@ void Checker::checkSet(qsizetype entry)
     while (!walk.atEnd()) {
         const QString id = walk.next();
         // Blanks at the end of the line give an empty item, which is no mistake.
-        if (!id.isEmpty() && !actions_.contains(id))
+        if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id))
             reportMissing(entry, QStringLiteral("action"), id, actions_);
     }
 }
@@ -366,6 +387,21 @@ void Checker::checkAssign(qsizetype entry)
     }
 }
 
+void Checker::checkJog(qsizetype entry)
+{
+    JogTable::Names names;
+    names.hasController = [this](const QString &id) { return controllers_.contains(id); };
+    names.elementOf = [this](const QString &id) -> std::optional<QString> {
+        const auto found = buttonElements_.constFind(id);
+        if (found == buttonElements_.cend())
+            return std::nullopt;
+        return *found;
+    };
+    const JogTable::Reading reading = JogTable::read(store_.entryRest(entry), names);
+    for (const QString &problem : reading.problems + reading.warnings)
+        report(entry, problem);
+}
+
 } // namespace
 
 ConfigCheck::ConfigCheck(const ConfigStore &store)
@@ -389,6 +425,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("BUTTON"),
         QStringLiteral("CONTROLLER"),
         QStringLiteral("ASSIGN"),
+        QStringLiteral("JOG"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),

@@ -1,0 +1,223 @@
+#include "jogtable.h"
+
+#include "actiontable.h"
+#include "app/configstore.h"
+#include "app/itemwalker.h"
+#include "buttoncatalogue.h"
+#include "controllercatalogue.h"
+#include "input/gamepadnames.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <cmath>
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+// A finite number, or none: "nan" and "inf" read as numbers but bound nothing.
+bool readNumber(const QString &text, double &number)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    number = value;
+    return true;
+}
+
+bool isAxisName(const QString &element)
+{
+    static const QStringList axes = gamepadAxisNames();
+    return axes.contains(element);
+}
+
+// Reads the options after the stop command into `jog`, naming every one that is wrong.
+void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
+{
+    bool hasMax = false;
+    while (!walk.atEnd()) {
+        const QString item = walk.next();
+        // Blanks at the end of the line give an empty item, which is no option.
+        if (item.isEmpty())
+            continue;
+        if (item == QLatin1String("invert")) {
+            jog.invert = true;
+            continue;
+        }
+        const qsizetype equals = item.indexOf(u'=');
+        const QString option = equals < 0 ? item : item.left(equals);
+        const QString text = equals < 0 ? QString() : item.mid(equals + 1);
+        double number = 0.0;
+        if (equals < 0) {
+            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
+        } else if (option == QLatin1String("max")) {
+            hasMax = true;
+            if (readNumber(text, number) && number > 0.0)
+                jog.max = number;
+            else
+                problems.append(QStringLiteral("max %1 is not a number above 0").arg(quoted(text)));
+        } else if (option == QLatin1String("deadzone")) {
+            if (readNumber(text, number) && number >= 0.0 && number < 1.0)
+                jog.deadzone = number;
+            else
+                problems.append(QStringLiteral("deadzone %1 is not a number from 0 to below 1")
+                                    .arg(quoted(text)));
+        } else if (option == QLatin1String("curve")) {
+            if (text == QLatin1String("linear"))
+                jog.curve = Jog::Curve::Linear;
+            else if (text == QLatin1String("quadratic"))
+                jog.curve = Jog::Curve::Quadratic;
+            else if (text == QLatin1String("cubic"))
+                jog.curve = Jog::Curve::Cubic;
+            else
+                problems.append(
+                    QStringLiteral("curve %1 is not linear, quadratic or cubic").arg(quoted(text)));
+        } else if (option == QLatin1String("rate")) {
+            if (readNumber(text, number) && number > 0.0 && number <= 100.0)
+                jog.rate = number;
+            else
+                problems.append(QStringLiteral("rate %1 is not a number above 0 and up to 100")
+                                    .arg(quoted(text)));
+        } else if (option == QLatin1String("decimals")) {
+            bool ok = false;
+            const int decimals = text.toInt(&ok, 10);
+            if (ok && decimals >= 0 && decimals <= 6)
+                jog.decimals = decimals;
+            else
+                problems.append(QStringLiteral("decimals %1 is not a whole number from 0 to 6")
+                                    .arg(quoted(text)));
+        } else if (option == QLatin1String("hold")) {
+            jog.holdId = text;
+            if (text.isEmpty())
+                problems.append(QStringLiteral("hold= names no button"));
+        } else {
+            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
+        }
+    }
+    if (!hasMax)
+        problems.append(QStringLiteral("no max= option"));
+}
+
+} // namespace
+
+JogTable::JogTable()
+    : window_(tr("Jogs"),
+              {tr("Name"), tr("Controller"), tr("Axis"), tr("Node"), tr("Command"),
+               tr("Stop Command"), tr("Options"), tr("Using")})
+{
+}
+
+JogTable::Reading JogTable::read(const QString &value, const Names &names)
+{
+    Reading reading;
+    Jog &jog = reading.jog;
+    QStringList &problems = reading.problems;
+    ItemWalker walk(value, ItemWalker::Quiet);
+    jog.id = walk.next();
+    jog.name = walk.next();
+    jog.controllerId = walk.next();
+    jog.axisId = walk.next();
+    jog.node = walk.next();
+    jog.command = walk.next();
+    jog.stopCommand = walk.next();
+
+    if (jog.id.isEmpty())
+        problems.append(QStringLiteral("no id"));
+    if (jog.controllerId.isEmpty())
+        problems.append(QStringLiteral("no controller"));
+    else if (!names.hasController(jog.controllerId))
+        problems.append(
+            QStringLiteral("controller %1 does not exist").arg(quoted(jog.controllerId)));
+
+    if (jog.axisId.isEmpty()) {
+        problems.append(QStringLiteral("no axis"));
+    } else {
+        const std::optional<QString> element = names.elementOf(jog.axisId);
+        if (!element)
+            problems.append(QStringLiteral("button %1 does not exist").arg(quoted(jog.axisId)));
+        else if (!isAxisName(*element))
+            problems.append(QStringLiteral("%1 is the button %2, not an axis")
+                                .arg(quoted(jog.axisId), quoted(*element)));
+    }
+
+    if (jog.node.isEmpty())
+        problems.append(QStringLiteral("no node"));
+    if (jog.command.isEmpty())
+        problems.append(QStringLiteral("no command"));
+    if (jog.stopCommand.isEmpty())
+        problems.append(QStringLiteral("no stop command"));
+
+    readOptions(walk, jog, problems);
+
+    if (!jog.holdId.isEmpty()) {
+        const std::optional<QString> element = names.elementOf(jog.holdId);
+        if (!element)
+            problems.append(QStringLiteral("button %1 does not exist").arg(quoted(jog.holdId)));
+        else if (isAxisName(*element))
+            problems.append(QStringLiteral("hold %1 is the axis %2, not a button")
+                                .arg(quoted(jog.holdId), quoted(*element)));
+    }
+
+    if (!jog.command.isEmpty() && !jog.command.contains(QLatin1String("{value}"))) {
+        reading.warnings.append(
+            QStringLiteral("warning: command %1 has no {value}: every value sends the same line")
+                .arg(quoted(jog.command)));
+    }
+    return reading;
+}
+
+void JogTable::load(const ConfigStore &store, const ActionTable &actions,
+                    const ButtonCatalogue &buttons, const ControllerCatalogue &controllers)
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    Names names;
+    names.hasController = [&controllers](const QString &id) {
+        for (const ControllerEntry &entry : controllers.entries()) {
+            if (entry.id == id)
+                return true;
+        }
+        return false;
+    };
+    names.elementOf = [&buttons](const QString &id) -> std::optional<QString> {
+        for (const ButtonEntry &entry : buttons.entries()) {
+            if (entry.id == id)
+                return entry.elementName;
+        }
+        return std::nullopt;
+    };
+
+    for (const QString &value : store.values(QStringLiteral("JOG"))) {
+        Reading reading = read(value, names);
+        const QString &id = reading.jog.id;
+        if (actions.find(id) || find(id)) {
+            qDebug().nospace() << "Caution !!!! Action of id " << id << " had already registered";
+            continue;
+        }
+        if (!reading.problems.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
+                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            continue;
+        }
+        Jog &jog = entries_.emplace_back(std::move(reading.jog));
+        const QList<QLabel *> labels
+            = window_.appendRow({jog.name, jog.controllerId, jog.axisId, jog.node, jog.command,
+                                 jog.stopCommand, jog.optionsText(), QString()});
+        jog.usingLabel = labels.constLast();
+        jog.setUsing(true);
+    }
+}
+
+Jog *JogTable::find(const QString &id)
+{
+    for (Jog &jog : entries_) {
+        if (jog.id == id)
+            return &jog;
+    }
+    return nullptr;
+}
