@@ -16,7 +16,6 @@
 # Nothing is left running or written outside the temporary folder. Exit status 0 when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 work=$(mktemp -d /tmp/vexlor-package.XXXXXX)
 group=
@@ -48,7 +47,9 @@ for tool in desktop-file-validate appstreamcli xvfb-run readelf ldd; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 
-archive=$(bash scripts/package.sh | tail -n 1)
+bash scripts/package.sh >"$work/package.out" 2>&1 \
+    || fail "scripts/package.sh failed: $(tail -n 30 "$work/package.out")"
+archive=$(tail -n 1 "$work/package.out")
 [ -f "$archive" ] || fail "scripts/package.sh did not end with the archive's path: $archive"
 version=$(sed -n 's/^project(Vexlor VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 [ "$(basename "$archive")" = "Vexlor-$version-Linux-$(uname -m).tar.gz" ] \
@@ -74,7 +75,7 @@ pass "$(basename "$archive") unpacks into one folder with the program, starslite
 
 # --- Libraries ---------------------------------------------------------------------------------
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p; s/.*(RPATH).*\[\(.*\)\]$/\1/p'; }
-[ "$(runpath "$folder/Vexlor")" = '$ORIGIN' ] || fail "Vexlor's run path is '$(runpath "$folder/Vexlor")'"
+[ "$(runpath "$folder/Vexlor")" = "\$ORIGIN" ] || fail "Vexlor's run path is '$(runpath "$folder/Vexlor")'"
 [ -z "$(runpath "$folder/starslite")" ] || fail "starslite's run path is '$(runpath "$folder/starslite")'"
 libraries=$(env -u LD_LIBRARY_PATH ldd "$folder/Vexlor" "$folder/starslite")
 grep -q 'not found' <<<"$libraries" && fail "unresolved libraries: $(grep 'not found' <<<"$libraries")"
@@ -159,9 +160,13 @@ done
 [ -n "$port" ] || fail "no free port found"
 sed -i "s/^STARS_Port .*/STARS_Port $port/" "$folder/config.cfg"
 
-# In its own process group, so that whatever is left can be stopped; no session bus is started.
-setsid env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH \
-    DBUS_SESSION_BUS_ADDRESS=disabled: "$folder/vexlor-start" >"$work/start.out" 2>&1 &
+# Started from another, empty directory, in its own process group (so that whatever is left can be
+# stopped), with no session bus.
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere"
+(cd "$elsewhere" && exec setsid env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    -u LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS=disabled: "$folder/vexlor-start") \
+    >"$work/start.out" 2>&1 &
 group=$!
 logged_in() { grep -q '^[-0-9 :.]* Vexlor logged in$' "$folder/starslite.log" 2>/dev/null; }
 wait_for 30 logged_in || fail "no log-in at the folder's starslite: $(cat "$work/start.out" \
@@ -171,7 +176,7 @@ server=$(pgrep -g "$group" -x starslite) || fail "the local server is not runnin
 [ "$(readlink -f "/proc/$program/exe")" = "$folder/Vexlor" ] || fail "another Vexlor runs"
 [ "$(readlink -f "/proc/$server/exe")" = "$folder/starslite" ] || fail "another starslite runs"
 grep -q " $folder/libSDL3.so" "/proc/$program/maps" || fail "the program did not load the folder's SDL3"
-pass "vexlor-start (first run) logs the program in to the folder's starslite on port $port, with the folder's SDL3"
+pass "after the first-run step, vexlor-start logs the program in to the folder's starslite on port $port, with the folder's SDL3"
 
 # The program ends (as when its window is closed): the script stops the server and returns.
 kill -TERM "$program"
@@ -186,4 +191,5 @@ wait "$group" || true
 group_empty() { ! pgrep -g "$group" >/dev/null; }
 wait_for 10 group_empty || fail "left running after the program ended: $(pgrep -a -g "$group")"
 group=
-pass "when the program ends, the local server stops and nothing is left running"
+[ -z "$(ls -A "$elsewhere")" ] || fail "files written where the program was started: $(ls -A "$elsewhere")"
+pass "when the program ends, the local server stops, nothing is left running or written outside the folder"

@@ -17,5 +17,8 @@ cmake --build "$build" -j"$(nproc)" --target Vexlor starslite
 out=$(cd "$build" && cpack --config CPackConfig.cmake)
 printf '%s\n' "$out"
 archive=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$out" | tail -n 1)
-[ -n "$archive" ] && [ -f "$archive" ] || { echo "package: CPack made no archive" >&2; exit 1; }
+if [ -z "$archive" ] || [ ! -f "$archive" ]; then
+    echo "package: CPack made no archive" >&2
+    exit 1
+fi
 printf '%s\n' "$archive"
