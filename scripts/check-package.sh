@@ -160,13 +160,15 @@ done
 [ -n "$port" ] || fail "no free port found"
 sed -i "s/^STARS_Port .*/STARS_Port $port/" "$folder/config.cfg"
 
-# Started from another, empty directory, in its own process group (so that whatever is left can be
-# stopped), with no session bus.
+# Started as the folder's desktop entry starts it, by name through a link in a folder of PATH, from
+# another, empty directory; in its own process group (so that whatever is left can be stopped),
+# with no session bus.
+mkdir -p "$work/bin" "$work/elsewhere"
+ln -s "$folder/vexlor-start" "$work/bin/vexlor-start"
 elsewhere=$work/elsewhere
-mkdir -p "$elsewhere"
 (cd "$elsewhere" && exec setsid env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-    -u LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS=disabled: "$folder/vexlor-start") \
-    >"$work/start.out" 2>&1 &
+    -u LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS=disabled: PATH="$work/bin:$PATH" \
+    "$(sed -n 's/^Exec=//p' "$folder/Vexlor.desktop")") >"$work/start.out" 2>&1 &
 group=$!
 logged_in() { grep -q '^[-0-9 :.]* Vexlor logged in$' "$folder/starslite.log" 2>/dev/null; }
 wait_for 30 logged_in || fail "no log-in at the folder's starslite: $(cat "$work/start.out" \
@@ -176,7 +178,7 @@ server=$(pgrep -g "$group" -x starslite) || fail "the local server is not runnin
 [ "$(readlink -f "/proc/$program/exe")" = "$folder/Vexlor" ] || fail "another Vexlor runs"
 [ "$(readlink -f "/proc/$server/exe")" = "$folder/starslite" ] || fail "another starslite runs"
 grep -q " $folder/libSDL3.so" "/proc/$program/maps" || fail "the program did not load the folder's SDL3"
-pass "after the first-run step, vexlor-start logs the program in to the folder's starslite on port $port, with the folder's SDL3"
+pass "after the first-run step, vexlor-start (by name, through a link in PATH) logs the program in to the folder's starslite on port $port, with the folder's SDL3"
 
 # The program ends (as when its window is closed): the script stops the server and returns.
 kill -TERM "$program"
