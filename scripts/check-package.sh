@@ -144,6 +144,18 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$icon" ] || fail "the written entry's icon '$icon' is no file"
 XDG_DATA_HOME=$data bash "$folder/install-desktop-entry.sh" --remove >/dev/null
 [ -e "$entry" ] && fail "--remove left the entry"
+# A folder whose path holds what an Exec value must escape: the quote, the dollar and the
+# backslash with a backslash inside the quotes, the percent sign doubled; then every backslash
+# doubled once more for the entry's own string escapes.
+odd="$work/lab \"B\" 100% \$HOME \\share/Vexlor"
+mkdir -p "$odd"
+cp -P "$folder/install-desktop-entry.sh" "$folder/Vexlor.desktop" "$folder/vexlor-start" \
+    "$folder/org.vexlor.Vexlor.svg" "$odd/"
+XDG_DATA_HOME=$data bash "$odd/install-desktop-entry.sh" >/dev/null
+desktop-file-validate "$entry" || fail "the entry written for $odd does not validate"
+expected='Exec="'"$work"'/lab \\"B\\" 100%% \\$HOME \\\\share/Vexlor/vexlor-start"'
+[ "$(grep '^Exec=' "$entry")" = "$expected" ] \
+    || fail "for $odd the entry starts '$(grep '^Exec=' "$entry")', not '$expected'"
 pass "the desktop entry and the metainfo validate; the entry written for the menu starts $folder/vexlor-start"
 
 # --- First run from the folder under Xvfb ------------------------------------------------------
