@@ -153,6 +153,7 @@ cp -P "$folder/install-desktop-entry.sh" "$folder/Vexlor.desktop" "$folder/vexlo
     "$folder/org.vexlor.Vexlor.svg" "$odd/"
 XDG_DATA_HOME=$data bash "$odd/install-desktop-entry.sh" >/dev/null
 desktop-file-validate "$entry" || fail "the entry written for $odd does not validate"
+# shellcheck disable=SC2016 # the dollar sign is part of the folder's name
 expected='Exec="'"$work"'/lab \\"B\\" 100%% \\$HOME \\\\share/Vexlor/vexlor-start"'
 [ "$(grep '^Exec=' "$entry")" = "$expected" ] \
     || fail "for $odd the entry starts '$(grep '^Exec=' "$entry")', not '$expected'"
