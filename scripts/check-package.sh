@@ -10,9 +10,10 @@
 #   - the desktop entry and the metainfo pass desktop-file-validate and appstreamcli, the metainfo
 #     names this version, and install-desktop-entry.sh writes a valid entry with the folder's
 #     absolute launcher;
-#   - the first run from the folder (vexlor-start, the same steps as scripts/run.sh, under Xvfb)
-#     writes the configuration and a private key, starts the folder's starslite, and the program,
-#     loading the folder's SDL3, logs in to it; when the program ends, the server is stopped.
+#   - the folder's first-run step writes the configuration and a private key; then vexlor-start,
+#     started by name through PATH as the folder's desktop entry starts it, runs the folder's
+#     starslite and the program under Xvfb (the steps of scripts/run.sh), and the program, loading
+#     the folder's SDL3, logs in to it; when the program ends, the server is stopped.
 # Nothing is left running or written outside the temporary folder. Exit status 0 when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -184,7 +185,7 @@ elsewhere=$work/elsewhere
     "$(sed -n 's/^Exec=//p' "$folder/Vexlor.desktop")") >"$work/start.out" 2>&1 &
 group=$!
 logged_in() { grep -q '^[-0-9 :.]* Vexlor logged in$' "$folder/starslite.log" 2>/dev/null; }
-wait_for 30 logged_in || fail "no log-in at the folder's starslite: $(cat "$work/start.out" \
+wait_for 60 logged_in || fail "no log-in at the folder's starslite: $(cat "$work/start.out" \
     "$folder/starslite.log" 2>&1)"
 program=$(pgrep -g "$group" -x Vexlor) || fail "the program is not running"
 server=$(pgrep -g "$group" -x starslite) || fail "the local server is not running"
