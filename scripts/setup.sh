@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Vexlor needs to build and test on Debian 12 (run as root; safe to run again).
-# Qt 6, the Linguist tools, Xvfb, a Japanese font and Clang with its sanitizer and libFuzzer
-# run-time (for the checked builds of scripts/test.sh) come from the distribution. SDL3 comes from
+# Qt 6, the Linguist tools, Xvfb, a Japanese font, Clang with its sanitizer and libFuzzer run-time
+# (for the checked builds of scripts/test.sh) and the validators of the desktop entry and the
+# metainfo (for the archive check) come from the distribution. SDL3 comes from
 # the distribution's libsdl3-dev where the package manager offers it; otherwise the libsdl3 source
 # package of a newer Debian suite is built, gamepad support only, into $SDL3_PREFIX.
 set -euo pipefail
@@ -16,6 +17,7 @@ packages=(
     xvfb xauth fonts-ipafont-gothic
     libudev-dev dpkg-dev
     clang libclang-rt-dev llvm
+    desktop-file-utils appstream
 )
 
 log() { printf 'setup: %s\n' "$*"; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite through CTest; then, when
-# Clang is installed, builds the suite again with AddressSanitizer and UndefinedBehaviorSanitizer
-# in a second folder and runs it there, and runs each fuzz target for a short time on its corpus.
+# Sets up the machine, builds everything, runs the whole test suite through CTest and checks the
+# program folder's archive (scripts/check-package.sh); then, when Clang is installed, builds the
+# suite again with AddressSanitizer and UndefinedBehaviorSanitizer in a second folder and runs it
+# there, and runs each fuzz target for a short time on its corpus.
 # Any failure, sanitizer report or fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 (cd "${VEXLOR_BUILD_DIR:-build}" \
     && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$(nproc)")
+# The program folder's archive, unpacked and run outside the source tree.
+bash scripts/check-package.sh
 
 if ! command -v clang++ >/dev/null; then
     echo "test: clang++ not found; the sanitizer build and the fuzz runs are skipped"
