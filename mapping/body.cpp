@@ -4,6 +4,7 @@
 #include "app/itemwalker.h"
 #include "input/pad.h"
 #include "mapping/configcheck.h"
+#include "mapping/scrollareaaccessible.h"
 #include "stars/stars.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,9 @@ Body::Body(QWidget *parent)
 Body::Body(const ConfigStore &store, QWidget *parent)
     : QFrame(parent)
 {
+    // Before the form's widgets exist, so that a screen reader never gets Qt's own interface for
+    // the log panel's scroll area.
+    ScrollAreaAccessible::install();
     setupUi(this);
     logA_->LogFileFrame->hide();
     logA_->Verbose->hide();
