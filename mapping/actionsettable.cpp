@@ -3,7 +3,6 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
-#include "app/itemwalker.h"
 
 #include <QLabel>
 
@@ -33,15 +32,23 @@ void ActionSetTable::load(const ConfigStore &store, ActionTable &actions)
     select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
 }
 
+ActionSetTable::Line ActionSetTable::parse(const QString &value, ItemWalker::Report report)
+{
+    Line line;
+    ItemWalker items(value, report);
+    line.name = items.next();
+    while (!items.atEnd())
+        line.actionIds.append(items.next());
+    return line;
+}
+
 void ActionSetTable::add(const QString &value, ActionTable &actions)
 {
+    const Line line = parse(value);
     ActionSet set;
-    ItemWalker walker(value);
-    set.name = walker.next();
-    // Every item is looked up, an empty one included (blanks after the last id, or ""): an
-    // action may have an empty id.
-    while (!walker.atEnd()) {
-        if (Action *action = actions.find(walker.next()))
+    set.name = line.name;
+    for (const QString &id : line.actionIds) {
+        if (Action *action = actions.find(id))
             set.actions.append(action);
     }
     const QList<QLabel *> labels = window_.appendRow({set.name, QString()});
