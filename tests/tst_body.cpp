@@ -103,6 +103,8 @@ private:
     void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
     void startWith(const QByteArray &config, bool waitForLogIn = true,
                    const QString &keyFile = QString());
+    // Waits until the client has logged in to the server that `rejected` watches.
+    void expectLogIn(const QSignalSpy &rejected) const;
     [[nodiscard]] QString logText() const { return body_->logA_->LogDisp->toPlainText(); }
     [[nodiscard]] QStringList logMessages() const;
     [[nodiscard]] QList<QFrame *> panels() const;
@@ -171,10 +173,21 @@ void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QStr
 
     ConfigStore store;
     QVERIFY(store.read(path));
+    const QSignalSpy rejected(server_.get(), &StarsServer::rejected);
     body_ = std::make_unique<Body>(store);
     body_->show();
     if (waitForLogIn)
-        QTRY_VERIFY(body_->stars_->isConnected());
+        STEP(expectLogIn(rejected));
+}
+
+void tst_Body::expectLogIn(const QSignalSpy &rejected) const
+{
+    // A rejected key ends the wait at once: the client would not log in later. (A failing
+    // QTRY_VERIFY would also wait twice its time again before it fails.)
+    QVERIFY2(
+        QTest::qWaitFor([&] { return body_->stars_->isConnected() || !rejected.isEmpty(); }, 5000),
+        "no log-in within 5 s");
+    QVERIFY2(rejected.isEmpty(), "the server rejected the key");
 }
 
 QStringList tst_Body::logMessages() const
@@ -833,8 +846,10 @@ void tst_Body::reconnectsWhenTheServerComes()
     QVERIFY(logMessages().contains(
         QStringLiteral("Stars server %1: Connection refused").arg(endpoint)));
 
+    const QSignalSpy rejected(server_.get(), &StarsServer::rejected);
     QVERIFY(server_->listen(port_));
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    // The client retries every second.
+    STEP(expectLogIn(rejected));
     QTRY_VERIFY(logMessages().contains(QStringLiteral("Reconnected to %1").arg(endpoint)));
     QCOMPARE(logMessages().filter(QStringLiteral("Stars server ")).size(), 1);
 
