@@ -59,17 +59,39 @@ void ConfigStore::parseArguments(int argc, const char *const *argv)
 bool ConfigStore::read(const QString &fileName)
 {
     fileName_ = fileName;
-    QStringList openFiles;
-    return readFile(fileName, openFiles, Origin());
+    Reading reading;
+    reading.firstEntry = entryKeys_.size();
+    return readFile(fileName, reading, Origin());
 }
 
-// `openFiles` holds the canonical paths of the files being read, outermost first, so that an
-// INCLUDE naming one of them (directly or through other files) is refused instead of recursing,
-// and so that nesting stops at a depth that any stack can hold. `includedFrom` is the INCLUDE
-// line that names this file (no file for the file given to read()).
-bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles,
-                           const Origin &includedFrom)
+bool ConfigStore::withinBounds(const QString &fileName, Reading &reading,
+                               const Origin &includedFrom)
 {
+    if (reading.stopped)
+        return false;
+    if (reading.fileReads < maxFileReads
+        && entryKeys_.size() - reading.firstEntry < maxIncludedEntries)
+        return true;
+    reading.stopped = true;
+    qDebug().nospace() << "INCLUDE beyond " << maxFileReads << " files or " << maxIncludedEntries
+                       << " entries is skipped, and every INCLUDE after it : " << fileName;
+    addProblem(
+        includedFrom,
+        QStringLiteral("INCLUDE beyond %1 files or %2 entries is skipped, and every "
+                       "INCLUDE after it : \"%3\"")
+            .arg(QString::number(maxFileReads), QString::number(maxIncludedEntries), fileName));
+    return false;
+}
+
+// `reading.openFiles` holds the files being read, so that an INCLUDE naming one of them (directly
+// or through other files) is refused instead of recursing, and so that nesting stops at a depth
+// that any stack can hold. `includedFrom` is the INCLUDE line that names this file (no file for
+// the file given to read()).
+bool ConfigStore::readFile(const QString &fileName, Reading &reading, const Origin &includedFrom)
+{
+    if (!withinBounds(fileName, reading, includedFrom))
+        return false;
+    QStringList &openFiles = reading.openFiles;
     const QFileInfo info(fileName);
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
@@ -97,6 +119,7 @@ bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles,
         addProblem(includedFrom, QStringLiteral("Can't open config file : \"%1\"").arg(fileName));
         return false;
     }
+    ++reading.fileReads;
     openFiles.append(canonical);
 
     QTextStream in(&file);
@@ -114,7 +137,7 @@ bool ConfigStore::readFile(const QString &fileName, QStringList &openFiles,
         QString value;
         takeItem(rest, value);
         if (key.toUpper() == QLatin1String("INCLUDE"))
-            readFile(value, openFiles, {fileName, lineNumber});
+            readFile(value, reading, {fileName, lineNumber});
         else
             set(key, value, rest, {fileName, lineNumber});
     }

@@ -31,6 +31,11 @@ public:
 
     // Files may include one another this deep, the file given to read() counting as one.
     static constexpr int maxIncludeDepth = 64;
+    // One read() opens at most this many files, the first included, and follows no INCLUDE once
+    // it has stored this many entries: a few small files that include one another many times
+    // over would otherwise multiply into millions of reads.
+    static constexpr int maxFileReads = 1000;
+    static constexpr qsizetype maxIncludedEntries = 100000;
 
     // The process-wide store that start-up fills and the main window reads.
     static ConfigStore &global();
@@ -60,7 +65,20 @@ public:
     [[nodiscard]] QString fileName() const { return fileName_; }
 
 private:
-    bool readFile(const QString &fileName, QStringList &openFiles, const Origin &includedFrom);
+    // What one read() has done so far.
+    struct Reading
+    {
+        // The canonical paths of the files being read, outermost first.
+        QStringList openFiles;
+        int fileReads = 0;
+        qsizetype firstEntry = 0;
+        // An INCLUDE was refused for the bound above; every later one is skipped unreported.
+        bool stopped = false;
+    };
+
+    bool readFile(const QString &fileName, Reading &reading, const Origin &includedFrom);
+    [[nodiscard]] bool withinBounds(const QString &fileName, Reading &reading,
+                                    const Origin &includedFrom);
     void addProblem(const Origin &origin, const QString &message);
 
     // Keys as written, in order of first appearance.

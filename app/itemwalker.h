@@ -14,6 +14,9 @@ public:
     enum Report { Warn, Quiet };
 
     explicit ItemWalker(QStringView line, Report report = Warn);
+    // The walker keeps a view of the line: a temporary string would be gone before the first
+    // item is taken.
+    explicit ItemWalker(QString &&line, Report report = Warn) = delete;
 
     // True when nothing is left, that is when takeItem would have returned an empty rest.
     [[nodiscard]] bool atEnd() const;

@@ -34,6 +34,8 @@ Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &n
 {
     // All three at once, so that a '%' in an id or a name is shown as written.
     caption_ = new QLabel(QStringLiteral("%1 (%2 : %3)").arg(ctrlId_, name_, info_));
+    // Names come from the configuration and the controller: shown as written, never as markup.
+    caption_->setTextFormat(Qt::PlainText);
 
     frame_ = makeFrame();
     frameGrid_ = new QGridLayout(frame_);
@@ -81,6 +83,8 @@ Pad::~Pad()
 void Pad::placeElement(QGridLayout *grid, const Elem &elem, QLabel *valueLabel)
 {
     const int row = elem.index();
+    elem.nameLabel()->setTextFormat(Qt::PlainText);
+    elem.displayLabel()->setTextFormat(Qt::PlainText);
     grid->addWidget(elem.nameLabel(), row, 0);
     grid->addWidget(elem.displayLabel(), row, 1);
     // These two are reading labels, held at a fixed size; aligned as a label aligns its own text,

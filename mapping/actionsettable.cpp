@@ -3,7 +3,6 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
-#include "app/itemwalker.h"
 #include "jog.h"
 #include "jogtable.h"
 
@@ -37,15 +36,22 @@ void ActionSetTable::load(const ConfigStore &store, ActionTable &actions, JogTab
     select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
 }
 
+ActionSetTable::Line ActionSetTable::parse(const QString &value, ItemWalker::Report report)
+{
+    Line line;
+    ItemWalker items(value, report);
+    line.name = items.next();
+    while (!items.atEnd())
+        line.actionIds.append(items.next());
+    return line;
+}
+
 void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *jogs)
 {
+    const Line line = parse(value);
     ActionSet set;
-    ItemWalker walker(value);
-    set.name = walker.next();
-    // Every item is looked up, an empty one included (blanks after the last id, or ""): an
-    // action may have an empty id.
-    while (!walker.atEnd()) {
-        const QString id = walker.next();
+    set.name = line.name;
+    for (const QString &id : line.actionIds) {
         if (Action *action = actions.find(id))
             set.actions.append(action);
         else if (Jog *jog = jogs ? jogs->find(id) : nullptr)

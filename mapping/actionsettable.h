@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actionset.h"
+#include "app/itemwalker.h"
 #include "tablewindow.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,23 @@ class ActionSetTable
     Q_DECLARE_TR_FUNCTIONS(ActionSetTable)
 
 public:
+    // One SET line as the table reads it, before its ids are looked up.
+    struct Line
+    {
+        QString name;
+        // Every item after the name, in order, empty ones included (blanks after the last id,
+        // or ""): an action may have an empty id.
+        QStringList actionIds;
+    };
+
     ActionSetTable();
 
     // Reads every SET line of the store against the complete action table (and jog table, when
     // given), then selects the DEFAULT_SET; later calls do nothing.
     void load(const ConfigStore &store, ActionTable &actions, JogTable *jogs = nullptr);
+    // One SET line (the text after the key): the set's name, then the ids of its actions.
+    [[nodiscard]] static Line parse(const QString &value,
+                                    ItemWalker::Report report = ItemWalker::Warn);
 
     // Every set named `name` (exactly) becomes active and every other set inactive, each with
     // its actions.

@@ -1,7 +1,6 @@
 #include "actiontable.h"
 
 #include "app/configstore.h"
-#include "app/lineitems.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -21,21 +20,28 @@ void ActionTable::load(const ConfigStore &store)
         add(value);
 }
 
+Action ActionTable::parse(const QString &value, ItemWalker::Report report)
+{
+    ItemWalker items(value, report);
+    Action action;
+    action.id = items.next();
+    action.name = items.next();
+    action.command = items.next();
+    action.parameter = items.next();
+    return action;
+}
+
 bool ActionTable::add(const QString &value)
 {
-    const QStringList items = takeItems(value, 4);
-    if (find(items.at(0))) {
-        qDebug().nospace() << "Caution !!!! Action of id " << items.at(0)
+    Action parsed = parse(value);
+    if (find(parsed.id)) {
+        qDebug().nospace() << "Caution !!!! Action of id " << parsed.id
                            << " had already registered";
         return false;
     }
     const QList<QLabel *> labels
-        = window_.appendRow({items.at(1), items.at(2), items.at(3), QString()});
-    Action &action = entries_.emplace_back();
-    action.id = items.at(0);
-    action.name = items.at(1);
-    action.command = items.at(2);
-    action.parameter = items.at(3);
+        = window_.appendRow({parsed.name, parsed.command, parsed.parameter, QString()});
+    Action &action = entries_.emplace_back(std::move(parsed));
     action.nameLabel = labels.at(0);
     action.commandLabel = labels.at(1);
     action.parameterLabel = labels.at(2);

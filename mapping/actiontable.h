@@ -1,6 +1,7 @@
 #pragma once
 
 #include "action.h"
+#include "app/itemwalker.h"
 #include "tablewindow.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,10 @@ public:
 
     // Reads every ACTION line of the store; later calls do nothing.
     void load(const ConfigStore &store);
+    // One ACTION line (the text after the key) as the table reads it: id, name, command and
+    // parameter, missing items empty, anything after the fourth ignored. No labels, in use.
+    [[nodiscard]] static Action parse(const QString &value,
+                                      ItemWalker::Report report = ItemWalker::Warn);
 
     // The first action, in table order, whose id equals `id` exactly, or null.
     [[nodiscard]] Action *find(const QString &id);

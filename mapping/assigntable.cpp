@@ -10,20 +10,29 @@
 
 namespace {
 
-// A whole base-10 number in the 32-bit range, else 0.
-int parseType(const QString &text)
+QString quoted(const QString &text)
 {
-    bool ok = false;
-    const int type = text.toInt(&ok, 10);
-    return ok ? type : 0;
+    return u'"' + text + u'"';
 }
 
-// A number with a decimal point and no group separators, read the same in every locale, else 0.
-double parseThreshold(const QString &text)
+// The type is a whole base-10 number in the 32-bit range; the threshold a number with a decimal
+// point and no group separators, read the same in every locale. Either reads as 0 when it is not,
+// which is named when the condition is complete (an incomplete one has its own problem).
+void readNumbers(AssignTable::ConditionLine &line, const QString &typeText,
+                 const QString &thresholdText)
 {
     bool ok = false;
-    const double threshold = text.toDouble(&ok);
-    return ok ? threshold : 0.0;
+    const int type = typeText.toInt(&ok, 10);
+    line.condition.type = ok ? type : 0;
+    // Any other type never holds, so the assignment could never fire.
+    if (line.complete && (!ok || type < -1 || type > 1))
+        line.problems.append(QStringLiteral("type %1 is not -1, 0 or 1").arg(quoted(typeText)));
+    const double threshold = thresholdText.toDouble(&ok);
+    line.condition.threshold = ok ? threshold : 0.0;
+    if (line.complete && !ok) {
+        line.problems.append(
+            QStringLiteral("threshold %1 is not a number").arg(quoted(thresholdText)));
+    }
 }
 
 QString eventText(const Condition &condition)
@@ -54,31 +63,57 @@ void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
         add(value, actions);
 }
 
-void AssignTable::add(const QString &value, const ActionTable &actions)
+AssignTable::Line AssignTable::parse(const QString &value, ItemWalker::Report report)
 {
-    Assign assign;
-    ItemWalker walker(value);
-    assign.name = walker.next();
-    assign.controllerId = walker.next();
+    Line line;
+    ItemWalker walker(value, report);
+    line.name = walker.next();
+    line.controllerId = walker.next();
 
     // A condition is followed by a look-ahead item: a lone "+" announces another condition,
     // anything else is the first action id.
     QString lookAhead;
     do {
-        Condition condition;
-        condition.buttonId = walker.next();
+        ConditionLine &condition = line.conditions.emplace_back();
+        condition.condition.buttonId = walker.next();
         const QString typeText = walker.next();
         const QString thresholdText = walker.next();
         lookAhead = walker.next();
-        condition.type = parseType(typeText);
-        condition.threshold = parseThreshold(thresholdText);
-        assign.conditions.append(condition);
+        const QString &button = condition.condition.buttonId;
+        // After a "+", fewer than three items are no condition at all (often an action id).
+        if (line.conditions.size() > 1 && (button.isEmpty() || thresholdText.isEmpty())) {
+            condition.problems.append(QStringLiteral("\"+\" without a condition"));
+        } else if (button.isEmpty()) {
+            condition.problems.append(QStringLiteral("no condition"));
+        } else if (thresholdText.isEmpty()) {
+            condition.problems.append(
+                QStringLiteral("incomplete condition on button %1").arg(quoted(button)));
+        } else {
+            condition.complete = true;
+        }
+        readNumbers(condition, typeText, thresholdText);
     } while (lookAhead == QLatin1String("+"));
 
+    if (lookAhead.isEmpty())
+        line.problems.append(QStringLiteral("no action"));
     while (!lookAhead.isEmpty()) {
-        if (const Action *action = actions.find(lookAhead))
-            assign.actions.append(action);
+        line.actionIds.append(lookAhead);
         lookAhead = walker.next();
+    }
+    return line;
+}
+
+void AssignTable::add(const QString &value, const ActionTable &actions)
+{
+    const Line line = parse(value);
+    Assign assign;
+    assign.name = line.name;
+    assign.controllerId = line.controllerId;
+    for (const ConditionLine &condition : line.conditions)
+        assign.conditions.append(condition.condition);
+    for (const QString &id : line.actionIds) {
+        if (const Action *action = actions.find(id))
+            assign.actions.append(action);
     }
 
     QStringList events;

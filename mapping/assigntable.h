@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/itemwalker.h"
 #include "assign.h"
 #include "tablewindow.h"
 
@@ -15,11 +16,36 @@ class AssignTable
     Q_DECLARE_TR_FUNCTIONS(AssignTable)
 
 public:
+    // One condition as the table read it, with what it made of the text when that was not a
+    // condition as written (the table reads a missing or wrong number as 0 and goes on).
+    struct ConditionLine
+    {
+        Condition condition;
+        // Button id, type and threshold were all there.
+        bool complete = false;
+        QStringList problems;
+    };
+    // One ASSIGN line as the table reads it, before its action ids are looked up.
+    struct Line
+    {
+        QString name;
+        QString controllerId;
+        // Never empty, like Assign::conditions.
+        QList<ConditionLine> conditions;
+        QStringList actionIds;
+        // About the line as a whole (no action at all).
+        QStringList problems;
+    };
+
     AssignTable();
 
     // Reads every ASSIGN line of the store against the complete action table; later calls do
     // nothing.
     void load(const ConfigStore &store, const ActionTable &actions);
+    // One ASSIGN line (the text after the key): name, controller id, conditions joined by lone
+    // "+" items, then action ids.
+    [[nodiscard]] static Line parse(const QString &value,
+                                    ItemWalker::Report report = ItemWalker::Warn);
 
     [[nodiscard]] const std::deque<Assign> &entries() const { return entries_; }
 

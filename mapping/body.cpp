@@ -79,11 +79,11 @@ Body::Body(const ConfigStore &store, QWidget *parent)
         const QColor orange(204, 102, 0);
         const QString file
             = store.fileName().isEmpty() ? QStringLiteral("configuration") : store.fileName();
+        // In one go: a file name holding "%1" is printed as it is.
         emit log(
             QStringLiteral("%1: %2 %3")
-                .arg(file)
-                .arg(findings.size())
-                .arg(findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
+                .arg(file, QString::number(findings.size()),
+                     findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
             orange);
         // The panel shows the first ones only: thousands of lines would hold up the start.
         constexpr qsizetype shown = 100;

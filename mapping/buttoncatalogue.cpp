@@ -1,7 +1,6 @@
 #include "buttoncatalogue.h"
 
 #include "app/configstore.h"
-#include "app/lineitems.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -20,18 +19,30 @@ void ButtonCatalogue::load(const ConfigStore &store)
         add(value);
 }
 
+ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report report)
+{
+    ItemWalker items(value, report);
+    ButtonEntry entry;
+    entry.id = items.next();
+    entry.elementName = items.next();
+    entry.displayName = items.next();
+    return entry;
+}
+
 bool ButtonCatalogue::add(const QString &value)
 {
-    const QStringList items = takeItems(value, 3);
+    ButtonEntry parsed = parse(value);
     for (const ButtonEntry &entry : entries_) {
-        if (entry.id == items.at(0)) {
-            qDebug().nospace() << "The same buttn of id " << items.at(0)
+        if (entry.id == parsed.id) {
+            qDebug().nospace() << "The same buttn of id " << parsed.id
                                << " has already been registered";
             return false;
         }
     }
-    const QList<QLabel *> labels = window_.appendRow({items.at(1), items.at(2)});
-    entries_.push_back({items.at(0), items.at(1), items.at(2), labels.at(0), labels.at(1)});
+    const QList<QLabel *> labels = window_.appendRow({parsed.elementName, parsed.displayName});
+    parsed.elementLabel = labels.at(0);
+    parsed.displayLabel = labels.at(1);
+    entries_.push_back(std::move(parsed));
     return true;
 }
 

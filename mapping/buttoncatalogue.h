@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/itemwalker.h"
 #include "buttonentry.h"
 #include "tablewindow.h"
 
@@ -19,6 +20,10 @@ public:
 
     // Reads every BUTTON line of the store; later calls do nothing.
     void load(const ConfigStore &store);
+    // One BUTTON line (the text after the key) as the catalogue reads it: id, element name and
+    // display name, missing items empty, anything after the third ignored. No labels.
+    [[nodiscard]] static ButtonEntry parse(const QString &value,
+                                           ItemWalker::Report report = ItemWalker::Warn);
 
     // The first entry, in catalogue order, whose element name equals `elementName` exactly;
     // null for an empty name.

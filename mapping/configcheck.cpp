@@ -3,6 +3,11 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/gamepadnames.h"
+#include "mapping/actionsettable.h"
+#include "mapping/actiontable.h"
+#include "mapping/assigntable.h"
+#include "mapping/buttoncatalogue.h"
+#include "mapping/controllercatalogue.h"
 #include "mapping/jogtable.h"
 
 #include <QHash>
@@ -89,7 +94,8 @@ QString location(const ConfigStore::Origin &origin)
         return QString();
     if (origin.line <= 0)
         return origin.file + QStringLiteral(": ");
-    return QStringLiteral("%1:%2: ").arg(origin.file).arg(origin.line);
+    // In one go: a file name holding "%1" is printed as it is.
+    return QStringLiteral("%1:%2: ").arg(origin.file, QString::number(origin.line));
 }
 
 QString quoted(const QString &text)
@@ -138,6 +144,12 @@ private:
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
+    // The line that says which set is active at start, and the first SET line.
+    qsizetype lastDefaultSet_ = -1;
+    qsizetype firstSet_ = -1;
+    // The element name of each accepted BUTTON line that names one SDL knows, with the id of the
+    // first line naming it: the one every controller's element takes.
+    QHash<QString, QString> elementOwners_;
     Ids actions_;
     Ids sets_;
     Ids buttons_;
@@ -155,7 +167,6 @@ QStringList Checker::run()
 {
     collectIds();
     const qsizetype count = store_.entryCount();
-    qsizetype lastDefaultSet = -1;
     for (qsizetype i = 0; i < count; ++i) {
         // What the user typed on the command line is seen at once; only the files are checked.
         if (store_.entryOrigin(i).file == ConfigStore::commandLine())
@@ -176,14 +187,19 @@ QStringList Checker::run()
         else if (upper == QLatin1String("JOG"))
             checkJog(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
-            lastDefaultSet = i;
+            lastDefaultSet_ = i;
     }
 
     // Only the last DEFAULT_SET line counts.
-    if (lastDefaultSet >= 0) {
+    if (lastDefaultSet_ >= 0) {
         const QString name = store_.value(QStringLiteral("DEFAULT_SET"));
         if (!sets_.contains(name))
-            reportMissing(lastDefaultSet, QStringLiteral("set"), name, sets_);
+            reportMissing(lastDefaultSet_, QStringLiteral("set"), name, sets_);
+    } else if (firstSet_ >= 0) {
+        // Selecting no set switches every set off: nothing that belongs to one ever fires.
+        report(firstSet_,
+               QStringLiteral("no DEFAULT_SET: every set starts off, and so does every action "
+                              "in a set"));
     }
 
     for (const ConfigStore::Problem &problem : store_.problems())
@@ -205,21 +221,26 @@ void Checker::collectIds()
     const qsizetype count = store_.entryCount();
     for (qsizetype i = 0; i < count; ++i) {
         const QString upper = store_.entryKey(i).toUpper();
-        ItemWalker walk(store_.entryRest(i), ItemWalker::Quiet);
-        const QString id = walk.next();
+        const QString &rest = store_.entryRest(i);
         if (upper == QLatin1String("SET")) {
-            sets_.add(id);
+            sets_.add(ActionSetTable::parse(rest, ItemWalker::Quiet).name);
+            if (firstSet_ < 0)
+                firstSet_ = i;
             continue;
         }
+        QString id;
         Ids *ids = nullptr;
         const char *duplicate = nullptr;
         if (upper == QLatin1String("ACTION")) {
+            id = ActionTable::parse(rest, ItemWalker::Quiet).id;
             ids = &actions_;
             duplicate = "Caution !!!! Action of id %1 had already registered";
         } else if (upper == QLatin1String("BUTTON")) {
+            id = ButtonCatalogue::parse(rest, ItemWalker::Quiet).id;
             ids = &buttons_;
             duplicate = "The same buttn of id %1 has already been registered";
         } else if (upper == QLatin1String("CONTROLLER")) {
+            id = ControllerCatalogue::parse(rest, ItemWalker::Quiet).id;
             ids = &controllers_;
             duplicate = "The same controller of id %1 has already been registered";
         } else {
@@ -287,11 +308,8 @@ void Checker::checkQuoting(qsizetype entry)
 // An internal command names sets; any other command goes to the server as written.
 void Checker::checkAction(qsizetype entry)
 {
-    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
-    walk.next(); // id
-    walk.next(); // name
-    const QString command = walk.next();
-    const QString parameter = walk.next();
+    const Action action = ActionTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
+    const QString &command = action.command;
     if (!command.startsWith(QLatin1String("--")))
         return;
     const QString word = command.toUpper();
@@ -300,7 +318,8 @@ void Checker::checkAction(qsizetype entry)
         report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
         return;
     }
-    ItemWalker names(parameter, ItemWalker::Quiet);
+    // The same walk as the internal command's when it fires.
+    ItemWalker names(action.parameter, ItemWalker::Quiet);
     while (!names.atEnd()) {
         const QString name = names.next();
         if (!name.isEmpty() && !sets_.contains(name))
@@ -310,10 +329,9 @@ void Checker::checkAction(qsizetype entry)
 
 void Checker::checkSet(qsizetype entry)
 {
-    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
-    walk.next(); // the set's name
-    while (!walk.atEnd()) {
-        const QString id = walk.next();
+    const ActionSetTable::Line set
+        = ActionSetTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
+    for (const QString &id : set.actionIds) {
         // Blanks at the end of the line give an empty item, which is no mistake.
         if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id))
             reportMissing(entry, QStringLiteral("action"), id, actions_);
@@ -322,11 +340,21 @@ void Checker::checkSet(qsizetype entry)
 
 void Checker::checkButton(qsizetype entry)
 {
-    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
-    walk.next(); // id
-    const QString element = walk.next();
-    if (elementNames_.contains(element))
+    const ButtonEntry button = ButtonCatalogue::parse(store_.entryRest(entry), ItemWalker::Quiet);
+    const QString &element = button.elementName;
+    if (elementNames_.contains(element)) {
+        // Every controller's element takes the first line that names it.
+        const auto owner = elementOwners_.constFind(element);
+        if (owner == elementOwners_.cend()) {
+            elementOwners_.insert(element, button.id);
+        } else {
+            report(entry,
+                   QStringLiteral("element %1 already belongs to button %2: button %3 never "
+                                  "fires")
+                       .arg(quoted(element), quoted(*owner), quoted(button.id)));
+        }
         return;
+    }
     QString message
         = QStringLiteral("SDL knows no gamepad button or axis named %1").arg(quoted(element));
     const QString guess = nearest(element, elementNames_, false, suggestionBudget_);
@@ -335,55 +363,29 @@ void Checker::checkButton(qsizetype entry)
     report(entry, message);
 }
 
-// Follows the reading of an ASSIGN line item by item: name, controller, conditions joined by a
-// lone "+", then action ids.
+// The line as the table reads it; what the table makes of a text that is not a condition or a
+// number comes with it.
 void Checker::checkAssign(qsizetype entry)
 {
-    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
-    walk.next(); // name
-    const QString controller = walk.next();
+    const AssignTable::Line line = AssignTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
+    const QString &controller = line.controllerId;
     if (controller.isEmpty())
         report(entry, QStringLiteral("no controller"));
     else if (!controllers_.contains(controller))
         reportMissing(entry, QStringLiteral("controller"), controller, controllers_);
 
-    bool first = true;
-    QString lookAhead;
-    do {
-        const QString button = walk.next();
-        const QString typeText = walk.next();
-        const QString thresholdText = walk.next();
-        lookAhead = walk.next();
-        // After a "+", fewer than three items are no condition at all (often an action id).
-        if (!first && (button.isEmpty() || thresholdText.isEmpty())) {
-            report(entry, QStringLiteral("\"+\" without a condition"));
-        } else if (button.isEmpty()) {
-            report(entry, QStringLiteral("no condition"));
-        } else if (thresholdText.isEmpty()) {
-            report(entry, QStringLiteral("incomplete condition on button %1").arg(quoted(button)));
-        } else {
-            if (!buttons_.contains(button))
-                reportMissing(entry, QStringLiteral("button"), button, buttons_);
-            bool ok = false;
-            const int type = typeText.toInt(&ok, 10);
-            if (!ok || type < -1 || type > 1) {
-                report(entry, QStringLiteral("type %1 is not -1, 0 or 1").arg(quoted(typeText)));
-            }
-            thresholdText.toDouble(&ok);
-            if (!ok) {
-                report(entry,
-                       QStringLiteral("threshold %1 is not a number").arg(quoted(thresholdText)));
-            }
-        }
-        first = false;
-    } while (lookAhead == QLatin1String("+"));
-
-    if (lookAhead.isEmpty())
-        report(entry, QStringLiteral("no action"));
-    while (!lookAhead.isEmpty()) {
-        if (!actions_.contains(lookAhead))
-            reportMissing(entry, QStringLiteral("action"), lookAhead, actions_);
-        lookAhead = walk.next();
+    for (const AssignTable::ConditionLine &condition : line.conditions) {
+        const QString &button = condition.condition.buttonId;
+        if (condition.complete && !buttons_.contains(button))
+            reportMissing(entry, QStringLiteral("button"), button, buttons_);
+        for (const QString &problem : condition.problems)
+            report(entry, problem);
+    }
+    for (const QString &problem : line.problems)
+        report(entry, problem);
+    for (const QString &id : line.actionIds) {
+        if (!actions_.contains(id))
+            reportMissing(entry, QStringLiteral("action"), id, actions_);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "controllercatalogue.h"
 
 #include "app/configstore.h"
-#include "app/lineitems.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -20,17 +19,29 @@ void ControllerCatalogue::load(const ConfigStore &store)
         add(value);
 }
 
+ControllerEntry ControllerCatalogue::parse(const QString &value, ItemWalker::Report report)
+{
+    ItemWalker items(value, report);
+    ControllerEntry entry;
+    entry.id = items.next();
+    entry.namePattern = items.next();
+    entry.infoPattern = items.next();
+    return entry;
+}
+
 bool ControllerCatalogue::add(const QString &value)
 {
-    const QStringList items = takeItems(value, 3);
+    ControllerEntry parsed = parse(value);
     for (const ControllerEntry &entry : entries_) {
-        if (entry.id == items.at(0)) {
-            qDebug().nospace() << "The same controller of id " << items.at(0)
+        if (entry.id == parsed.id) {
+            qDebug().nospace() << "The same controller of id " << parsed.id
                                << " has already been registered";
             return false;
         }
     }
-    const QList<QLabel *> labels = window_.appendRow({items.at(1), items.at(2)});
-    entries_.push_back({items.at(0), items.at(1), items.at(2), labels.at(0), labels.at(1)});
+    const QList<QLabel *> labels = window_.appendRow({parsed.namePattern, parsed.infoPattern});
+    parsed.nameLabel = labels.at(0);
+    parsed.infoLabel = labels.at(1);
+    entries_.push_back(std::move(parsed));
     return true;
 }

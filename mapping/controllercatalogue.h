@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/itemwalker.h"
 #include "controllerentry.h"
 #include "tablewindow.h"
 
@@ -19,6 +20,10 @@ public:
 
     // Reads every CONTROLLER line of the store; later calls do nothing.
     void load(const ConfigStore &store);
+    // One CONTROLLER line (the text after the key) as the catalogue reads it: id, name pattern
+    // and info pattern, missing items empty, anything after the third ignored. No labels.
+    [[nodiscard]] static ControllerEntry parse(const QString &value,
+                                               ItemWalker::Report report = ItemWalker::Warn);
 
     [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return entries_; }
 

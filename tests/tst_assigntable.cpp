@@ -28,6 +28,8 @@ private slots:
     void init();
     void parsing_data();
     void parsing();
+    void problems_data();
+    void problems();
     void rowsInFileOrder();
     void window();
     void loadsOnlyOnce();
@@ -246,6 +248,57 @@ void tst_AssignTable::parsing()
     QCOMPARE(QStringList({assign.controllerLabel->text(), assign.eventsLabel->text(),
                           assign.actionIdsLabel->text(), assign.actionsLabel->text()}),
              row);
+
+    // The configuration check reads the line through parse() too, quietly: it sees the same
+    // conditions, and the ids it looks up are the table's plus the ones the table skipped.
+    const AssignTable::Line parsed = AssignTable::parse(
+        store.values(QStringLiteral("ASSIGN")).constFirst(), ItemWalker::Quiet);
+    QCOMPARE(parsed.name, name);
+    QCOMPARE(parsed.controllerId, controllerId);
+    QCOMPARE(parsed.conditions.size(), assign.conditions.size());
+    for (qsizetype i = 0; i < parsed.conditions.size(); ++i) {
+        const Condition &condition = parsed.conditions.at(i).condition;
+        QCOMPARE(condition.buttonId, buttonIds.at(i));
+        QCOMPARE(condition.type, types.at(i));
+        QCOMPARE(condition.threshold, thresholds.at(i));
+    }
+    QStringList found = parsed.actionIds;
+    found.removeIf([&actions](const QString &id) { return !actions.find(id); });
+    QCOMPARE(found, actionIds);
+}
+
+// What the table makes of a line that is not written the way it reads it, in the order the
+// check reports it; a line read as written has no problems.
+void tst_AssignTable::problems_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("types -1, 0 and 1")
+        << "n C B1 -1 0.5 + B2 0 1 + B3 1 -0.5 Ac01" << QStringList {};
+    QTest::newRow("type 2 never holds")
+        << "n C B 2 1 Ac01" << QStringList {"type \"2\" is not -1, 0 or 1"};
+    QTest::newRow("type and threshold that are no numbers")
+        << "n C B x 0,5 Ac01"
+        << QStringList {"type \"x\" is not -1, 0 or 1", "threshold \"0,5\" is not a number"};
+    QTest::newRow("plus followed by an action")
+        << "n C B 0 1 + Ac01" << QStringList {"\"+\" without a condition", "no action"};
+    QTest::newRow("condition without a threshold")
+        << "n C B 0" << QStringList {"incomplete condition on button \"B\"", "no action"};
+    QTest::newRow("no condition") << "n C" << QStringList {"no condition", "no action"};
+}
+
+void tst_AssignTable::problems()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, problems);
+
+    const AssignTable::Line line = AssignTable::parse(value, ItemWalker::Quiet);
+    QStringList got;
+    for (const AssignTable::ConditionLine &condition : line.conditions)
+        got += condition.problems;
+    got += line.problems;
+    QCOMPARE(got, problems);
 }
 
 void tst_AssignTable::rowsInFileOrder()

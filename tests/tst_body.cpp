@@ -20,6 +20,16 @@
 #include <SDL3/SDL.h>
 #include <memory>
 
+// Runs a helper and ends the test when one of the helper's checks failed: a test whose start
+// failed (no log-in, no controller, no line at the server) stops at once instead of waiting out
+// every later check.
+#define STEP(call)                                                                                 \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 namespace {
 
 // SDL gamepad indices of the elements the example configuration names.
@@ -93,6 +103,8 @@ private:
     void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
     void startWith(const QByteArray &config, bool waitForLogIn = true,
                    const QString &keyFile = QString());
+    // Waits until the client has logged in to the server that `rejected` watches.
+    void expectLogIn(const QSignalSpy &rejected) const;
     [[nodiscard]] QString logText() const { return body_->logA_->LogDisp->toPlainText(); }
     [[nodiscard]] QStringList logMessages() const;
     [[nodiscard]] QList<QFrame *> panels() const;
@@ -144,7 +156,7 @@ void tst_Body::startExample(const QByteArray &extraLines, bool waitForLogIn)
 {
     QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
     QVERIFY(example.open(QIODevice::ReadOnly));
-    startWith(example.readAll() + "\n" + extraLines, waitForLogIn);
+    STEP(startWith(example.readAll() + "\n" + extraLines, waitForLogIn));
 }
 
 void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QString &keyFile)
@@ -161,10 +173,21 @@ void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QStr
 
     ConfigStore store;
     QVERIFY(store.read(path));
+    const QSignalSpy rejected(server_.get(), &StarsServer::rejected);
     body_ = std::make_unique<Body>(store);
     body_->show();
     if (waitForLogIn)
-        QTRY_VERIFY(body_->stars_->isConnected());
+        STEP(expectLogIn(rejected));
+}
+
+void tst_Body::expectLogIn(const QSignalSpy &rejected) const
+{
+    // A rejected key ends the wait at once: the client would not log in later. (A failing
+    // QTRY_VERIFY would also wait twice its time again before it fails.)
+    QVERIFY2(
+        QTest::qWaitFor([&] { return body_->stars_->isConnected() || !rejected.isEmpty(); }, 5000),
+        "no log-in within 5 s");
+    QVERIFY2(rejected.isEmpty(), "the server rejected the key");
 }
 
 QStringList tst_Body::logMessages() const
@@ -284,7 +307,7 @@ void tst_Body::startsWithoutConfiguration()
 
 void tst_Body::formAsTheUserSeesIt()
 {
-    startExample({}, false);
+    STEP(startExample({}, false));
     QCOMPARE(body_->windowTitle(), QStringLiteral("Vexlor"));
     QCOMPARE(body_->size(), QSize(648, 632));
     QCOMPARE(body_->ShowActions->text(), QStringLiteral("Actions"));
@@ -317,7 +340,7 @@ void tst_Body::formAsTheUserSeesIt()
 
 void tst_Body::tableButtonsShowWindows()
 {
-    startExample({}, false);
+    STEP(startExample({}, false));
     const QList<QPair<QPushButton *, QString>> buttons
         = {{body_->ShowActions, QStringLiteral("Actions")},
            {body_->ShowActionSets, QStringLiteral("Action Sets")},
@@ -358,7 +381,7 @@ void tst_Body::tableButtonsShowWindows()
 
 void tst_Body::closingClosesEverything()
 {
-    startExample({}, false);
+    STEP(startExample({}, false));
     QSignalSpy finishing(body_.get(), &Body::finishing);
     connect(body_.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
     body_->ShowActions->click();
@@ -372,7 +395,7 @@ void tst_Body::closingClosesEverything()
 
 void tst_Body::quitRequestFinishes()
 {
-    startExample({}, false);
+    STEP(startExample({}, false));
     QSignalSpy finishing(body_.get(), &Body::finishing);
     SDL_Event event {};
     event.type = SDL_EVENT_QUIT;
@@ -382,7 +405,7 @@ void tst_Body::quitRequestFinishes()
 
 void tst_Body::panelsInRowsOfTheirOwn()
 {
-    startExample({}, false);
+    STEP(startExample({}, false));
     auto first = plugIn(QStringLiteral("First Pad"), 0);
     QVERIFY(first);
     auto second = plugIn(QStringLiteral("Second Pad"), 1);
@@ -415,7 +438,7 @@ void tst_Body::panelsInRowsOfTheirOwn()
 void tst_Body::clientLinesReachTheLog()
 {
     const QString missing = dir_.filePath(QStringLiteral("missing.key"));
-    startWith({}, false, missing);
+    STEP(startWith({}, false, missing));
     QTRY_VERIFY(logText().contains(QLatin1String("I have no key to exchange with Stars.")));
     QVERIFY(logText().contains(QStringLiteral("Can't open key file [%1]").arg(missing)));
     QVERIFY(!body_->stars_->isConnected());
@@ -423,7 +446,7 @@ void tst_Body::clientLinesReachTheLog()
     // With the key, the log-in shows up too, and the key itself never does.
     body_.reset();
     server_->setChallenge("4");
-    startExample();
+    STEP(startExample());
     QTRY_VERIFY(logText().contains(QLatin1String("Connected To Stars")));
     QVERIFY(logText().contains(QLatin1String("sending key [Vexlor][")));
     QVERIFY(!logText().contains(QLatin1String("secret-key-1")));
@@ -432,7 +455,7 @@ void tst_Body::clientLinesReachTheLog()
 
 void tst_Body::answersRequestsOnceLoggedIn()
 {
-    startExample();
+    STEP(startExample());
     server_->sendLine("Term1>Vexlor Hello");
     QTRY_VERIFY(server_->messageLines().contains(
         "Vexlor>Term1 @Hello Hello! I am Vexlor. Nice to meet you!"));
@@ -440,7 +463,7 @@ void tst_Body::answersRequestsOnceLoggedIn()
 
 void tst_Body::pressSendsReleaseDoesNot()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -448,7 +471,7 @@ void tst_Body::pressSendsReleaseDoesNot()
     QTRY_COMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 1"});
     QVERIFY(logMessages().contains(QStringLiteral("Stars: Shutter SetValue 1")));
     QVERIFY(pad->setButton(buttonX, false));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     QCOMPARE(lines(server_->messageLines()),
              QByteArrayList({"Vexlor>Shutter SetValue 1", "Vexlor>Shutter SetValue 0"}));
     QCOMPARE(logMessages().filter(QStringLiteral("Stars: ")),
@@ -457,7 +480,7 @@ void tst_Body::pressSendsReleaseDoesNot()
 
 void tst_Body::activeSetDecides()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -466,13 +489,13 @@ void tst_Body::activeSetDecides()
     QVERIFY(pad->setButton(dpadUp, false));
     QTRY_COMPARE(lines(server_->messageLines()),
                  QByteArrayList({"Vexlor>Stage2Y JogPlus", "Vexlor>Stage2Y Stop"}));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     QCOMPARE(server_->messageLines().size(), 3);
 }
 
 void tst_Body::heldButtonThenTrigger()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -483,14 +506,14 @@ void tst_Body::heldButtonThenTrigger()
     QCOMPARE(
         logMessages().filter(QRegularExpression(QStringLiteral("^(Activate|Deactivate|Select) "))),
         QStringList({"Activate 2AxSET", "Deactivate 4AxSET"}));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     // Internal commands go nowhere near the server.
     QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
 }
 
 void tst_Body::triggerThenHeldButtonFiresNothing()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -498,14 +521,14 @@ void tst_Body::triggerThenHeldButtonFiresNothing()
     QVERIFY(waitShown(0, false, buttonBack, QStringLiteral("1")));
     QVERIFY(pad->setButton(leftShoulder, true));
     QVERIFY(waitShown(0, false, leftShoulder, QStringLiteral("1")));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     QVERIFY(!logText().contains(QLatin1String("Activate")));
     QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
 }
 
 void tst_Body::switchingSetsChangesLaterPresses()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -522,7 +545,7 @@ void tst_Body::switchingSetsChangesLaterPresses()
 
 void tst_Body::axisAboveThresholdFiresAtEveryChange()
 {
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -533,7 +556,7 @@ void tst_Body::axisAboveThresholdFiresAtEveryChange()
     QTRY_COMPARE(server_->messageLines().size(), 2);
     QVERIFY(pad->setAxis(rightTrigger, -32768));
     QVERIFY(waitShown(0, true, rightTrigger, QStringLiteral("0")));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     QCOMPARE(lines(server_->messageLines()),
              QByteArrayList({"Vexlor>Stage2X SetSpeed 2000", "Vexlor>Stage2X SetSpeed 2000",
                              "Vexlor>Shutter SetValue 0"}));
@@ -541,19 +564,19 @@ void tst_Body::axisAboveThresholdFiresAtEveryChange()
 
 void tst_Body::internalCommandEarlierInDispatch()
 {
-    startWith("ACTION Off \"Set off\" --DEACTIVE S\n"
-              "ACTION Move \"Move\" Motor \"Go 1\"\n"
-              "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
-              "SET S Move\n"
-              "DEFAULT_SET S\n"
-              "CONTROLLER C1 \"*\" \"*\"\n"
-              "BUTTON B_A a A\n"
-              "BUTTON B_X x X\n"
-              "BUTTON B_Y y Y\n"
-              "ASSIGN first C1 B_A 0 1 Move Off Move\n"
-              "ASSIGN second C1 B_A 0 1 Move\n"
-              "ASSIGN back C1 B_X 0 1 Move\n"
-              "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    STEP(startWith("ACTION Off \"Set off\" --DEACTIVE S\n"
+                   "ACTION Move \"Move\" Motor \"Go 1\"\n"
+                   "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+                   "SET S Move\n"
+                   "DEFAULT_SET S\n"
+                   "CONTROLLER C1 \"*\" \"*\"\n"
+                   "BUTTON B_A a A\n"
+                   "BUTTON B_X x X\n"
+                   "BUTTON B_Y y Y\n"
+                   "ASSIGN first C1 B_A 0 1 Move Off Move\n"
+                   "ASSIGN second C1 B_A 0 1 Move\n"
+                   "ASSIGN back C1 B_X 0 1 Move\n"
+                   "ASSIGN sentinel C1 B_Y 0 1 Out\n"));
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
@@ -561,7 +584,7 @@ void tst_Body::internalCommandEarlierInDispatch()
     QVERIFY(pad->setButton(buttonA, true));
     QTRY_VERIFY(logMessages().contains(QStringLiteral("Deactivate S")));
     QVERIFY(pad->setButton(buttonX, true));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     QCOMPARE(lines(server_->messageLines()),
              QByteArrayList({"Vexlor>Motor Go 1", "Vexlor>Shutter SetValue 0"}));
     QCOMPARE(logMessages().filter(QRegularExpression(QStringLiteral("^(Stars|Deactivate)"))),
@@ -618,26 +641,26 @@ void tst_Body::internalCommands()
     QFETCH(QByteArrayList, sent);
     QFETCH(QString, statuses);
 
-    startWith("ACTION Cmd \"Command\" \"" + command + "\" \"" + parameter
-              + "\"\n"
-                "ACTION InA \"In A\" Motor A\n"
-                "ACTION InB \"In B\" Motor B\n"
-                "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
-                "SET A InA\n"
-                "SET B InB\n"
-                "DEFAULT_SET A\n"
-                "CONTROLLER C1 \"*\" \"*\"\n"
-                "BUTTON B_A a A\n"
-                "BUTTON B_Y y Y\n"
-                "ASSIGN cmd C1 B_A 0 1 Cmd\n"
-                "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    STEP(startWith("ACTION Cmd \"Command\" \"" + command + "\" \"" + parameter
+                   + "\"\n"
+                     "ACTION InA \"In A\" Motor A\n"
+                     "ACTION InB \"In B\" Motor B\n"
+                     "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+                     "SET A InA\n"
+                     "SET B InB\n"
+                     "DEFAULT_SET A\n"
+                     "CONTROLLER C1 \"*\" \"*\"\n"
+                     "BUTTON B_A a A\n"
+                     "BUTTON B_Y y Y\n"
+                     "ASSIGN cmd C1 B_A 0 1 Cmd\n"
+                     "ASSIGN sentinel C1 B_Y 0 1 Out\n"));
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
     const qsizetype logLinesBefore = logMessages().size();
 
     QVERIFY(pad->setButton(buttonA, true));
     QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
 
     QStringList expectedLog = logged;
     expectedLog.append(QStringLiteral("Stars: Shutter SetValue 0"));
@@ -656,26 +679,26 @@ void tst_Body::internalCommands()
 
 void tst_Body::sameTriggerFiresEveryHoldingAssignment()
 {
-    startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
-              "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
-              "ACTION Go3 \"Go 3\" Motor \"Go 3\"\n"
-              "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
-              "CONTROLLER C1 \"*\" \"*\"\n"
-              "BUTTON B_A a A\n"
-              "BUTTON B_X x X\n"
-              "BUTTON B_Y y Y\n"
-              "ASSIGN first C1 B_A 0 1 Go1 Go2\n"
-              "ASSIGN needsX C1 B_A 0 1 + B_X 0 1 Go3\n"
-              "ASSIGN onRelease C1 B_A 0 0 Go3\n"
-              "ASSIGN second C1 B_A 0 1 Go2 Go1\n"
-              "ASSIGN sentinel C1 B_Y 0 1 Out\n");
+    STEP(startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
+                   "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
+                   "ACTION Go3 \"Go 3\" Motor \"Go 3\"\n"
+                   "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+                   "CONTROLLER C1 \"*\" \"*\"\n"
+                   "BUTTON B_A a A\n"
+                   "BUTTON B_X x X\n"
+                   "BUTTON B_Y y Y\n"
+                   "ASSIGN first C1 B_A 0 1 Go1 Go2\n"
+                   "ASSIGN needsX C1 B_A 0 1 + B_X 0 1 Go3\n"
+                   "ASSIGN onRelease C1 B_A 0 0 Go3\n"
+                   "ASSIGN second C1 B_A 0 1 Go2 Go1\n"
+                   "ASSIGN sentinel C1 B_Y 0 1 Out\n"));
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
     // Both holding assignments fire, in table order; the actions they share fire twice.
     QVERIFY(pad->setButton(buttonA, true));
     QVERIFY(waitShown(0, false, buttonA, QStringLiteral("1")));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
     const QByteArrayList expected = {"Vexlor>Motor Go 1", "Vexlor>Motor Go 2", "Vexlor>Motor Go 2",
                                      "Vexlor>Motor Go 1", "Vexlor>Shutter SetValue 0"};
     QCOMPARE(lines(server_->messageLines()), expected);
@@ -687,8 +710,8 @@ void tst_Body::sameTriggerFiresEveryHoldingAssignment()
 void tst_Body::twoControllers()
 {
     // A sentinel on CTRL4 as well, so that each press is known to be handled before the next.
-    startExample("ACTION S4 \"Sentinel 4\" Probe Four\n"
-                 "ASSIGN \"Sentinel 4\" CTRL4 B_Y 0 1 S4\n");
+    STEP(startExample("ACTION S4 \"Sentinel 4\" Probe Four\n"
+                      "ASSIGN \"Sentinel 4\" CTRL4 B_Y 0 1 S4\n"));
     auto first = plugIn(QStringLiteral("First Pad"), 0);
     QVERIFY(first);
     auto second = plugIn(QStringLiteral("Second Pad"), 1);
@@ -699,16 +722,16 @@ void tst_Body::twoControllers()
     // B_X is assigned on CTRL3 only, B_A on CTRL4 only: each press on the other controller
     // fires nothing.
     QVERIFY(second->setButton(buttonX, true));
-    sentinel(*second, 1, sentinel4);
+    STEP(sentinel(*second, 1, sentinel4));
     QCOMPARE(lines(server_->messageLines()), QByteArrayList {sentinel4});
     QVERIFY(first->setButton(buttonA, true));
-    sentinel(*first, 0, sentinel3);
+    STEP(sentinel(*first, 0, sentinel3));
     QCOMPARE(lines(server_->messageLines()), QByteArrayList({sentinel4, sentinel3}));
 
     QVERIFY(first->setButton(buttonX, true));
-    sentinel(*first, 0, sentinel3);
+    STEP(sentinel(*first, 0, sentinel3));
     QVERIFY(second->setButton(buttonA, true));
-    sentinel(*second, 1, sentinel4);
+    STEP(sentinel(*second, 1, sentinel4));
     QCOMPARE(lines(server_->messageLines()),
              QByteArrayList({sentinel4, sentinel3, "Vexlor>Shutter SetValue 1", sentinel3,
                              "Vexlor>Stage2X GoHome 0", "Vexlor>Stage2Y GoHome 0", sentinel4}));
@@ -728,7 +751,7 @@ void tst_Body::elementWithoutButtonLine()
 {
     QFETCH(int, sdlButton);
 
-    startExample();
+    STEP(startExample());
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
     const qsizetype logLinesBefore = logMessages().size();
@@ -737,7 +760,7 @@ void tst_Body::elementWithoutButtonLine()
     QVERIFY(waitShown(0, false, sdlButton, QStringLiteral("1")));
     QVERIFY(pad->setButton(sdlButton, false));
     QVERIFY(waitShown(0, false, sdlButton, QStringLiteral("0")));
-    sentinel(*pad);
+    STEP(sentinel(*pad));
 
     QCOMPARE(lines(server_->messageLines()), QByteArrayList {"Vexlor>Shutter SetValue 0"});
     QCOMPARE(logMessages().mid(logLinesBefore), QStringList {"Stars: Shutter SetValue 0"});
@@ -746,7 +769,7 @@ void tst_Body::elementWithoutButtonLine()
 void tst_Body::loggedOutCommandIsLoggedNotWritten()
 {
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    startExample({}, false);
+    STEP(startExample({}, false));
     QTRY_COMPARE(server_->receivedLines().size(), 1);
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
@@ -789,7 +812,7 @@ void tst_Body::unsentCommandsMarked()
 
     if (server == QLatin1String("silent"))
         server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    startExample({}, server == QLatin1String("running"));
+    STEP(startExample({}, server == QLatin1String("running")));
     if (server == QLatin1String("silent")) {
         QTRY_COMPARE(body_->stars_->statusL->text(), QStringLiteral("Connecting"));
     } else if (server == QLatin1String("stopped")) {
@@ -816,15 +839,17 @@ void tst_Body::reconnectsWhenTheServerComes()
     server_.reset();
     server_ = std::make_unique<StarsServer>();
     server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    startExample("STARS_Reconnect 1\n", false);
+    STEP(startExample("STARS_Reconnect 1\n", false));
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port_);
     QTRY_VERIFY(logMessages().contains(
         QStringLiteral("Retrying the connection to %1 every 1 s").arg(endpoint)));
     QVERIFY(logMessages().contains(
         QStringLiteral("Stars server %1: Connection refused").arg(endpoint)));
 
+    const QSignalSpy rejected(server_.get(), &StarsServer::rejected);
     QVERIFY(server_->listen(port_));
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    // The client retries every second.
+    STEP(expectLogIn(rejected));
     QTRY_VERIFY(logMessages().contains(QStringLiteral("Reconnected to %1").arg(endpoint)));
     QCOMPARE(logMessages().filter(QStringLiteral("Stars server ")).size(), 1);
 
@@ -884,17 +909,17 @@ void tst_Body::releaseFiresWhenControllerIsLost()
 {
     // What stops a motor on release must also go out when the controller is unplugged while
     // held: SDL reports its elements back at rest before it reports the removal.
-    startWith("ACTION Up \"Up\" Stage2Y JogPlus\n"
-              "ACTION Stop \"Stop\" Stage2Y Stop\n"
-              "ACTION Go \"Go\" Stage2X JogPlus\n"
-              "ACTION Hold \"Hold\" Stage2X Stop\n"
-              "CONTROLLER C1 \"*\" \"*\"\n"
-              "BUTTON B_U dpup Up\n"
-              "BUTTON A_LX leftx \"Left X\"\n"
-              "ASSIGN up C1 B_U 0 1 Up\n"
-              "ASSIGN stop C1 B_U 0 0 Stop\n"
-              "ASSIGN go C1 A_LX 1 0.5 Go\n"
-              "ASSIGN hold C1 A_LX 0 0 Hold\n");
+    STEP(startWith("ACTION Up \"Up\" Stage2Y JogPlus\n"
+                   "ACTION Stop \"Stop\" Stage2Y Stop\n"
+                   "ACTION Go \"Go\" Stage2X JogPlus\n"
+                   "ACTION Hold \"Hold\" Stage2X Stop\n"
+                   "CONTROLLER C1 \"*\" \"*\"\n"
+                   "BUTTON B_U dpup Up\n"
+                   "BUTTON A_LX leftx \"Left X\"\n"
+                   "ASSIGN up C1 B_U 0 1 Up\n"
+                   "ASSIGN stop C1 B_U 0 0 Stop\n"
+                   "ASSIGN go C1 A_LX 1 0.5 Go\n"
+                   "ASSIGN hold C1 A_LX 0 0 Hold\n"));
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
     QVERIFY(pad->setButton(dpadUp, true));
@@ -941,9 +966,9 @@ void tst_Body::setStripAtStart()
     QFETCH(QString, marks);
 
     if (example)
-        startExample(config, false);
+        STEP(startExample(config, false));
     else
-        startWith(config, false);
+        STEP(startWith(config, false));
     QCOMPARE(setMarks(), marks);
     if (marks.isEmpty()) {
         // The client strip moves up to the top: the empty frame takes no room.
@@ -957,8 +982,8 @@ void tst_Body::setStripAtStart()
 void tst_Body::setStripFollowsInternalCommands()
 {
     // The example has no select action; Ac07 is the one it keeps commented out.
-    startExample("ACTION Ac07 \"Only 4Ax\" --Select 4AxSET\n"
-                 "ASSIGN \"Only 4x\" CTRL3 B_RS 0 1 Ac07\n");
+    STEP(startExample("ACTION Ac07 \"Only 4Ax\" --Select 4AxSET\n"
+                      "ASSIGN \"Only 4x\" CTRL3 B_RS 0 1 Ac07\n"));
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
     QCOMPARE(setMarks(), QStringLiteral("2AxSET* 4AxSET"));
@@ -1040,7 +1065,7 @@ void tst_Body::configurationTextShownAsWritten()
     QFETCH(QString, window);
     QFETCH(QString, text);
 
-    startWith(line + "\n", false);
+    STEP(startWith(line + "\n", false));
     QList<QLabel *> labels;
     if (window.isEmpty()) {
         labels = body_->setStrip_->findChildren<QLabel *>();

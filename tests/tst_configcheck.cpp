@@ -26,12 +26,15 @@ private slots:
 
     void findings_data();
     void findings();
+    void wholeFiles_data();
+    void wholeFiles();
     void exampleIsClean();
     void commandLineIsExempt();
     void knownKeysAreRead();
     void startUpLog_data();
     void startUpLog();
     void startUpLogIsBounded();
+    void startUpLogNamesTheFileAsWritten();
 
 private:
     // The two fixture files, each with the row's line appended: main.cfg line 7 and
@@ -125,6 +128,11 @@ void tst_ConfigCheck::findings_data()
         << QByteArray("ACTION Ac04 x --select 2AxSET") << QByteArray() << QStringList {};
     QTest::newRow("axis name") << QByteArray() << QByteArray("BUTTON A_RT righttrigger RT")
                                << QStringList {};
+    QTest::newRow("type -1 compares below the threshold")
+        << QByteArray() << QByteArray("ASSIGN \"Low\" CTRL3 B_X -1 0.5 Ac01") << QStringList {};
+    QTest::newRow("type 1 compares above the threshold")
+        << QByteArray() << QByteArray("ASSIGN \"High\" CTRL3 B_X 1 -0.5 + B_LS -1 1 Ac01")
+        << QStringList {};
 
     QTest::newRow("misspelt key")
         << QByteArray() << QByteArray("ASIGN \"Sh\" CTRL3 B_X 0 0 Ac01")
@@ -169,6 +177,14 @@ void tst_ConfigCheck::findings_data()
         << QByteArray() << QByteArray("BUTTON B_Y leftshouldr \"L\"")
         << QStringList {"second.cfg:5: SDL knows no gamepad button or axis named \"leftshouldr\" "
                         "(did you mean \"leftshoulder\"?)"};
+    QTest::newRow("element named by a second button")
+        << QByteArray() << QByteArray("BUTTON B_X2 x \"X again\"")
+        << QStringList {"second.cfg:5: element \"x\" already belongs to button \"B_X\": button "
+                        "\"B_X2\" never fires"};
+    QTest::newRow("element named by a line further up in the reading")
+        << QByteArray("BUTTON B_LS2 leftshoulder L2") << QByteArray()
+        << QStringList {"main.cfg:7: element \"leftshoulder\" already belongs to button "
+                        "\"B_LS\": button \"B_LS2\" never fires"};
     QTest::newRow("element in the wrong case")
         << QByteArray() << QByteArray("BUTTON B_Y DPUP \"Up\"")
         << QStringList {"second.cfg:5: SDL knows no gamepad button or axis named \"DPUP\""};
@@ -205,7 +221,10 @@ void tst_ConfigCheck::findings_data()
     QTest::newRow("duplicate action id")
         << QByteArray("ACTION Ac01 Again Shutter \"SetValue 0\"") << QByteArray()
         << QStringList {"main.cfg:7: Caution !!!! Action of id \"Ac01\" had already registered"};
-    // The dropped line is not checked any further: its unknown element goes unmentioned.
+    // The dropped line is not checked any further: its element goes unmentioned.
+    QTest::newRow("duplicate button id naming a taken element")
+        << QByteArray() << QByteArray("BUTTON B_X leftshoulder L")
+        << QStringList {"second.cfg:5: The same buttn of id \"B_X\" has already been registered"};
     QTest::newRow("duplicate button id")
         << QByteArray() << QByteArray("BUTTON B_X zz Z")
         << QStringList {"second.cfg:5: The same buttn of id \"B_X\" has already been registered"};
@@ -251,6 +270,49 @@ void tst_ConfigCheck::findings()
     MessageCapture checking;
     const ConfigCheck check(store);
     QCOMPARE(check.findings(), expected);
+    QCOMPARE(checking.messages(), QStringList {});
+}
+
+// Files of their own, for what the shared fixture cannot show: a missing DEFAULT_SET, and the
+// file names that are printed.
+void tst_ConfigCheck::wholeFiles_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray actions = "ACTION Ac01 In Shutter \"SetValue 1\"\n"
+                               "ACTION Ac02 Out Shutter \"SetValue 0\"\n";
+    QTest::newRow("SET lines without DEFAULT_SET")
+        << "sets.cfg" << actions + "SET A Ac01\nSET B Ac02\n"
+        << QStringList {"sets.cfg:3: no DEFAULT_SET: every set starts off, and so does every "
+                        "action in a set"};
+    QTest::newRow("DEFAULT_SET above the SET lines")
+        << "sets.cfg"
+        << "DEFAULT_SET A\n" + actions + "SET A Ac01\nSET B Ac02\n"
+        << QStringList {};
+    QTest::newRow("neither SET nor DEFAULT_SET") << "plain.cfg" << actions << QStringList {};
+    QTest::newRow("empty DEFAULT_SET names no set")
+        << "sets.cfg" << actions + "SET A Ac01\nDEFAULT_SET\n"
+        << QStringList {"sets.cfg:4: set \"\" does not exist"};
+    QTest::newRow("file name holding %1") << "cfg%1.cfg" << actions + "Colour red\n"
+                                          << QStringList {"cfg%1.cfg:3: unknown key \"Colour\""};
+    QTest::newRow("file name holding %1 and %2")
+        << "%2%1.cfg" << QByteArray("Colour red\n")
+        << QStringList {"%2%1.cfg:1: unknown key \"Colour\""};
+}
+
+void tst_ConfigCheck::wholeFiles()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+
+    write(fileName, content);
+    ConfigStore store;
+    QVERIFY(store.read(fileName));
+    MessageCapture checking;
+    QCOMPARE(ConfigCheck(store).findings(), expected);
     QCOMPARE(checking.messages(), QStringList {});
 }
 
@@ -323,8 +385,9 @@ void tst_ConfigCheck::startUpLog()
 
     MessageCapture debugOutput;
     const auto body = std::make_unique<Body>(store);
+    // The panel may show its lines a frame later.
+    QTRY_VERIFY(logMessages(*body).size() >= expected.size());
     const QStringList messages = logMessages(*body);
-    QVERIFY2(messages.size() >= expected.size(), qPrintable(messages.join(u'\n')));
     QCOMPARE(messages.mid(0, expected.size()), expected);
     for (const QString &message : messages.mid(expected.size())) {
         QVERIFY2(!message.contains(QLatin1String("problem"))
@@ -356,14 +419,32 @@ void tst_ConfigCheck::startUpLogIsBounded()
 
     MessageCapture debugOutput;
     const auto body = std::make_unique<Body>(store);
+    QTRY_VERIFY(logMessages(*body).size() >= 102);
     const QStringList messages = logMessages(*body);
-    QVERIFY(messages.size() >= 102);
     QCOMPARE(messages.at(0), QStringLiteral("many.cfg: 250 problems"));
     QCOMPARE(messages.at(1), QStringLiteral("many.cfg:3: unknown key \"Colour\""));
     QCOMPARE(messages.at(100), QStringLiteral("many.cfg:102: unknown key \"Colour\""));
     QCOMPARE(messages.at(101), QStringLiteral("150 more problems; Vexlor -check lists them all"));
     QVERIFY(!messages.mid(102).join(u'\n').contains(QLatin1String("unknown key")));
     QCOMPARE(debugOutput.messages().filter(QStringLiteral("unknown key")).size(), 250);
+}
+
+// The summary line names the file as it was given, "%1" included.
+void tst_ConfigCheck::startUpLogNamesTheFileAsWritten()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    write(QStringLiteral("cfg%1.cfg"),
+          "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
+              + "\nColour red\n");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("cfg%1.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    QTRY_VERIFY(logMessages(*body).size() >= 2);
+    QCOMPARE(logMessages(*body).mid(0, 2),
+             QStringList({"cfg%1.cfg: 1 problem", "cfg%1.cfg:3: unknown key \"Colour\""}));
 }
 
 QTEST_MAIN(tst_ConfigCheck)

@@ -37,6 +37,10 @@ private slots:
     void openFailure_data();
     void openFailure();
     void include();
+    void includeTakesItsFirstItem_data();
+    void includeTakesItsFirstItem();
+    void includeFanOutIsBounded_data();
+    void includeFanOutIsBounded();
     void includeCycle_data();
     void includeCycle();
     void includeTwice_data();
@@ -320,6 +324,93 @@ void tst_ConfigStore::include()
     QVERIFY(!store.hasKey(QStringLiteral("INCLUDE")));
 }
 
+// The file name is the first item after the key, as a value is: quotes keep a blank in it, and
+// whatever follows it is not part of it.
+void tst_ConfigStore::includeTakesItsFirstItem_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("quoted name holding a blank")
+        << QByteArray("INCLUDE \"two words.cfg\"") << QStringList {" 1", " blank", " 2"};
+    QTest::newRow("words after the name")
+        << QByteArray("INCLUDE leaf.cfg and then some") << QStringList {" 1", " leaf", " 2"};
+    QTest::newRow("quoted name, then another name")
+        << QByteArray("INCLUDE \"leaf.cfg\" \"two words.cfg\"")
+        << QStringList {" 1", " leaf", " 2"};
+    QTest::newRow("blanks and a comment after the name")
+        << QByteArray("INCLUDE\tleaf.cfg   # the leaf") << QStringList {" 1", " leaf", " 2"};
+}
+
+void tst_ConfigStore::includeTakesItsFirstItem()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, values);
+
+    write(QStringLiteral("config.cfg"), "A 1\n" + line + "\nA 2\n");
+    write(QStringLiteral("leaf.cfg"), "A leaf\n");
+    write(QStringLiteral("two words.cfg"), "A blank\n");
+    ConfigStore store;
+    MessageCapture capture;
+    QVERIFY(store.read(QStringLiteral("config.cfg")));
+    QCOMPARE(capture.messages(), QStringList {});
+    QCOMPARE(store.values(QStringLiteral("A")), values);
+    QVERIFY(store.problems().isEmpty());
+}
+
+// Small files that include one another many times over: reading stops at a bound on the files
+// read or the entries stored, with one diagnostic at the INCLUDE line where it stopped.
+void tst_ConfigStore::includeFanOutIsBounded_data()
+{
+    QTest::addColumn<int>("fanOut");
+    QTest::addColumn<int>("leafLines");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("problem");
+
+    // top.cfg includes mid.cfg 60 times, mid.cfg includes leaf.cfg 60 times: 3,661 reads
+    // unbounded. Read 1 is top.cfg; each mid.cfg takes 61 reads, so the 17th opens at read 978
+    // and reads 22 leaves (reads 979 to 1000) before it is stopped.
+    QTest::newRow("60 x 60 files of one line")
+        << 60 << 1 << 16 * 60 + 22
+        << "mid.cfg:23: INCLUDE beyond 1000 files or 100000 entries is skipped, and every INCLUDE "
+           "after it : \"leaf.cfg\"";
+    // Each leaf holds 2,000 lines: 50 leaves fill the bound, the 51st is refused.
+    QTest::newRow("60 x 60 files of 2000 lines")
+        << 60 << 2000 << 100000
+        << "mid.cfg:51: INCLUDE beyond 1000 files or 100000 entries is skipped, and every INCLUDE "
+           "after it : \"leaf.cfg\"";
+}
+
+void tst_ConfigStore::includeFanOutIsBounded()
+{
+    QFETCH(int, fanOut);
+    QFETCH(int, leafLines);
+    QFETCH(int, entries);
+    QFETCH(QString, problem);
+
+    QByteArray top;
+    QByteArray mid;
+    for (int i = 0; i < fanOut; ++i) {
+        top += "INCLUDE mid.cfg\n";
+        mid += "INCLUDE leaf.cfg\n";
+    }
+    QByteArray leaf;
+    for (int i = 0; i < leafLines; ++i)
+        leaf += "A " + QByteArray::number(i) + "\n";
+    write(QStringLiteral("top.cfg"), top + "B after\n");
+    write(QStringLiteral("mid.cfg"), mid);
+    write(QStringLiteral("leaf.cfg"), leaf);
+
+    ConfigStore store;
+    MessageCapture capture;
+    QVERIFY(store.read(QStringLiteral("top.cfg")));
+    QCOMPARE(store.values(QStringLiteral("A")).size(), entries);
+    // The lines of the files being read are still taken; only INCLUDE stops.
+    QCOMPARE(store.value(QStringLiteral("B")), QStringLiteral("after"));
+    QCOMPARE(problemTexts(store), QStringList {problem});
+    QCOMPARE(capture.messages(), QStringList {problem.section(QStringLiteral(": "), 1, -1)});
+}
+
 void tst_ConfigStore::includeCycle_data()
 {
     QTest::addColumn<QString>("first");
@@ -471,7 +562,7 @@ void tst_ConfigStore::includeDepth()
     QThread *thread = QThread::create([&] { opened = store.read(QStringLiteral("f0.cfg")); });
     thread->setStackSize(1024 * 1024);
     thread->start();
-    QVERIFY(thread->wait(60000));
+    QVERIFY(thread->wait(10000));
     delete thread;
 
     QVERIFY(opened);

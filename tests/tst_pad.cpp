@@ -80,12 +80,16 @@ private slots:
     void changeTimes();
     void lastChangedElem();
     void lastChangedElemWithoutAxes();
+    void lastChangedElemOfAPartialController_data();
+    void lastChangedElemOfAPartialController();
     void meets_data();
     void meets();
     void elementsTakeTheFirstButtonEntry();
     void elementsWithoutCatalogue();
     void caption_data();
     void caption();
+    void labelsShowPlainText_data();
+    void labelsShowPlainText();
     void panelRowsAreSdlIndices();
     void panelOfAControllerWithoutAxes();
     void unknownElementsChangeNothing();
@@ -362,6 +366,51 @@ void tst_Pad::lastChangedElemWithoutAxes()
     QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_A"));
 }
 
+// A controller that lacks elements: the last change names the element that moved, not the one
+// at the moved element's SDL index in the controller's list.
+void tst_Pad::lastChangedElemOfAPartialController_data()
+{
+    QTest::addColumn<QList<int>>("axes");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<bool>("axis");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("id"); // empty: an element without a BUTTON line
+
+    QTest::newRow("axis after a missing axis")
+        << QList<int> {lefty, lefttrigger} << QList<int> {buttonA} << true << lefttrigger << "L_T";
+    QTest::newRow("axis without a line before one with a line")
+        << QList<int> {lefty, rightx, lefttrigger} << QList<int> {buttonA} << true << rightx << "";
+    QTest::newRow("button after a missing button")
+        << QList<int> {leftx} << QList<int> {buttonB, buttonX, dpup} << false << buttonX << "B_X";
+    QTest::newRow("button past the length of the list")
+        << QList<int> {leftx} << QList<int> {buttonX, dpup} << false << dpup << "B_UP";
+}
+
+void tst_Pad::lastChangedElemOfAPartialController()
+{
+    QFETCH(QList<int>, axes);
+    QFETCH(QList<int>, buttons);
+    QFETCH(bool, axis);
+    QFETCH(int, index);
+    QFETCH(QString, id);
+
+    VirtualGamepad::Shape shape;
+    // Controllers of different shapes need names of their own (SDL keeps one mapping per name).
+    shape.name = QString::fromLatin1(QTest::currentDataTag());
+    shape.axes = axes;
+    shape.buttons = buttons;
+    const VirtualGamepad virtualPad(shape);
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    QCOMPARE(pad->axisCount(), axes.size());
+    QCOMPARE(pad->buttonCount(), buttons.size());
+
+    QVERIFY(axis ? pad->updateAxis(index, 0.75, 2000) : pad->updateButton(index, true, 2000));
+    const ButtonEntry *changed = pad->lastChangedElem();
+    QCOMPARE(changed ? changed->id : QString(), id);
+    QCOMPARE(pad->lastChangedValue(), axis ? 0.75 : 1.0);
+}
+
 void tst_Pad::meets_data()
 {
     QTest::addColumn<double>("leftxValue");
@@ -485,6 +534,53 @@ void tst_Pad::caption()
     QCOMPARE(pad->name(), name);
     QCOMPARE(pad->ctrlId(), ctrlId);
     QCOMPARE(Panel(pad->frame()).caption, caption);
+}
+
+// Names from the configuration and from the controller are shown as written: markup in them is
+// text, not formatting.
+void tst_Pad::labelsShowPlainText_data()
+{
+    QTest::addColumn<QString>("ctrlId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("display name") << "CTRL3"
+                                  << "Plain Pad"
+                                  << "<u>Cross</u>";
+    QTest::newRow("controller id in the caption") << "<b>C1</b>"
+                                                  << "Plain Pad"
+                                                  << "<b>C1</b> (Plain Pad : 1, 0, 0, 0, 0, 0, )";
+    QTest::newRow("controller name in the caption")
+        << "CTRL3"
+        << "<i>Marked</i> Pad"
+        << "CTRL3 (<i>Marked</i> Pad : 1, 0, 0, 0, 0, 0, )";
+}
+
+void tst_Pad::labelsShowPlainText()
+{
+    QFETCH(QString, ctrlId);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+
+    ConfigStore store;
+    store.set(QStringLiteral("BUTTON"), QStringLiteral("B_X"),
+              QStringLiteral(R"(B_X "x" "<u>Cross</u>")"));
+    ButtonCatalogue catalogue;
+    catalogue.load(store);
+    const VirtualGamepad virtualPad(name);
+    const auto pad = openPad(virtualPad, ctrlId, &catalogue);
+    QVERIFY(pad);
+
+    QList<QLabel *> labels = pad->frame()->findChildren<QLabel *>();
+    labels.removeIf([&text](const QLabel *label) { return label->text() != text; });
+    QCOMPARE(labels.size(), 1);
+    // Shown as rich text, the markup would vanish and the label would need only the width of
+    // the remaining words.
+    const QLabel *label = labels.constFirst();
+    QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text),
+             qPrintable(QStringLiteral("%1 < %2").arg(
+                 QString::number(label->sizeHint().width()),
+                 QString::number(label->fontMetrics().horizontalAdvance(text)))));
 }
 
 void tst_Pad::panelRowsAreSdlIndices()

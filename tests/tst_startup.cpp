@@ -268,7 +268,8 @@ void tst_Startup::checkOption_data()
     const QByteArray broken = "ASIGN x\nSET S Ac1\n";
     const QStringList brokenFindings {
         "check.cfg:1: unknown key \"ASIGN\" (did you mean \"ASSIGN\"?)",
-        "check.cfg:2: action \"Ac1\" does not exist"};
+        "check.cfg:2: action \"Ac1\" does not exist",
+        "check.cfg:2: no DEFAULT_SET: every set starts off, and so does every action in a set"};
 
     QTest::newRow("example configuration is clean")
         << QStringList {"-check", "-c", "check.cfg"} << exampleText << QStringList {} << 0;
