@@ -50,13 +50,20 @@ void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
     if (loaded_)
         return;
     loaded_ = true;
-    for (const QString &value : store.values(QStringLiteral("ASSIGN")))
-        add(value, actions);
+    // Both keys share one list, so the two kinds fire in the order they are written.
+    for (qsizetype i = 0; i < store.entryCount(); ++i) {
+        const QString key = store.entryKey(i).toUpper();
+        if (key == QLatin1String("ASSIGN"))
+            add(store.entryRest(i), actions, false);
+        else if (key == QLatin1String("ASSIGN_ONCE"))
+            add(store.entryRest(i), actions, true);
+    }
 }
 
-void AssignTable::add(const QString &value, const ActionTable &actions)
+void AssignTable::add(const QString &value, const ActionTable &actions, bool once)
 {
     Assign assign;
+    assign.once = once;
     ItemWalker walker(value);
     assign.name = walker.next();
     assign.controllerId = walker.next();

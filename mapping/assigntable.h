@@ -17,8 +17,8 @@ class AssignTable
 public:
     AssignTable();
 
-    // Reads every ASSIGN line of the store against the complete action table; later calls do
-    // nothing.
+    // Reads every ASSIGN and ASSIGN_ONCE line of the store, in file order, against the complete
+    // action table; later calls do nothing.
     void load(const ConfigStore &store, const ActionTable &actions);
 
     [[nodiscard]] const std::deque<Assign> &entries() const { return entries_; }
@@ -27,7 +27,7 @@ public:
     [[nodiscard]] const TableWindow &window() const { return window_; }
 
 private:
-    void add(const QString &value, const ActionTable &actions);
+    void add(const QString &value, const ActionTable &actions, bool once);
 
     std::deque<Assign> entries_;
     TableWindow window_;

@@ -6,6 +6,7 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/oncelatch.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -53,4 +54,5 @@ private:
     ControllerCatalogue controllers;
     ButtonCatalogue buttons;
     AssignTable assigns;
+    OnceLatch onceLatch;
 };

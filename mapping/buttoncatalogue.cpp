@@ -18,6 +18,34 @@ void ButtonCatalogue::load(const ConfigStore &store)
     loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("BUTTON")))
         add(value);
+    for (const QString &value : store.values(QStringLiteral("AXIS_DEADZONE")))
+        setDeadzone(value);
+}
+
+std::optional<double> ButtonCatalogue::parseDeadzone(const QString &text)
+{
+    bool ok = false;
+    const double deadzone = text.toDouble(&ok);
+    // Written so that a NaN fails too.
+    if (!ok || !(deadzone >= 0.0 && deadzone < 1.0))
+        return std::nullopt;
+    return deadzone;
+}
+
+// The last line for an id counts; a line with an unknown id or a value out of range changes
+// nothing (the configuration check names both).
+void ButtonCatalogue::setDeadzone(const QString &value)
+{
+    const QStringList items = takeItems(value, 2);
+    const std::optional<double> deadzone = parseDeadzone(items.at(1));
+    if (!deadzone)
+        return;
+    for (ButtonEntry &entry : entries_) {
+        if (entry.id == items.at(0)) {
+            entry.deadzone = *deadzone;
+            return;
+        }
+    }
 }
 
 bool ButtonCatalogue::add(const QString &value)

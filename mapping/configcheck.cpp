@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/gamepadnames.h"
+#include "mapping/buttoncatalogue.h"
 
 #include <QHash>
 #include <QSet>
@@ -133,6 +134,7 @@ private:
     void checkSet(qsizetype entry);
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
+    void checkDeadzone(qsizetype entry);
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
@@ -143,6 +145,9 @@ private:
     // Entries whose table drops them as duplicates: reported once, checked no further.
     QSet<qsizetype> dropped_;
     QStringList elementNames_ = gamepadElementNames();
+    QStringList axisNames_ = gamepadAxisNames();
+    // The element name of each BUTTON id that the catalogue keeps.
+    QHash<QString, QString> buttonElements_;
     qint64 suggestionBudget_ = 200000;
 };
 
@@ -166,8 +171,10 @@ QStringList Checker::run()
             checkSet(i);
         else if (upper == QLatin1String("BUTTON"))
             checkButton(i);
-        else if (upper == QLatin1String("ASSIGN"))
+        else if (upper == QLatin1String("ASSIGN") || upper == QLatin1String("ASSIGN_ONCE"))
             checkAssign(i);
+        else if (upper == QLatin1String("AXIS_DEADZONE"))
+            checkDeadzone(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet = i;
     }
@@ -221,6 +228,8 @@ void Checker::collectIds()
         if (!ids->add(id)) {
             dropped_.insert(i);
             report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
+        } else if (ids == &buttons_) {
+            buttonElements_.insert(id, walk.next());
         }
     }
 }
@@ -366,6 +375,23 @@ void Checker::checkAssign(qsizetype entry)
     }
 }
 
+// AXIS_DEADZONE names a BUTTON id, which must be an axis, and a value in [0, 1).
+void Checker::checkDeadzone(qsizetype entry)
+{
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
+    const QString id = walk.next();
+    const QString value = walk.next();
+    if (!buttons_.contains(id))
+        reportMissing(entry, QStringLiteral("button"), id, buttons_);
+    else if (!axisNames_.contains(buttonElements_.value(id)))
+        report(entry,
+               QStringLiteral("button %1 is no axis, so a dead zone does nothing").arg(quoted(id)));
+    if (!ButtonCatalogue::parseDeadzone(value))
+        report(
+            entry,
+            QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(value)));
+}
+
 } // namespace
 
 ConfigCheck::ConfigCheck(const ConfigStore &store)
@@ -389,6 +415,8 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("BUTTON"),
         QStringLiteral("CONTROLLER"),
         QStringLiteral("ASSIGN"),
+        QStringLiteral("ASSIGN_ONCE"),
+        QStringLiteral("AXIS_DEADZONE"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),
