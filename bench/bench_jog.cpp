@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -292,15 +293,21 @@ private:
                 return fail("cannot move the stick");
             if (!waitUntil([this] { return moveArrivedAt_.load() >= 0; }))
                 return fail("a push did not reach the server");
-            // A random offset from the pump's tick, so the wait for the next poll is spread over
-            // the whole period as it is for a hand.
-            waitUntil([] { return false; }, int(QRandomGenerator::global()->bounded(pollMs)));
+            // Let go at a random offset from the pump's tick, so that the wait for the next poll
+            // is spread over the whole period as it is for a hand. A precise timer of its own:
+            // the loop that waits here wakes at the pump's ticks only.
             stopArrivedAt_ = -1;
-            const qint64 returnedAt = clock_.nsecsElapsed();
+            qint64 returnedAt = -1;
             qint16 rest = noise();
             if (rest == 0)
                 rest = 1;
-            pad.setAxis(leftX, rest);
+            QTimer::singleShot(int(QRandomGenerator::global()->bounded(pollMs)), Qt::PreciseTimer,
+                               &body, [&] {
+                                   returnedAt = clock_.nsecsElapsed();
+                                   pad.setAxis(leftX, rest);
+                               });
+            if (!waitUntil([&returnedAt] { return returnedAt >= 0; }))
+                return fail("the stick was not let go");
             ++result.returns;
             if (waitUntil([this] { return stopArrivedAt_.load() >= 0; }, 200)) {
                 ++result.stopped;
