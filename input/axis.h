@@ -13,6 +13,8 @@ public:
     ~Axis() override;
 
     void setValue(double v);
+    // The value a raw reading stands for: 0 inside the dead zone of the axis's BUTTON entry.
+    [[nodiscard]] double snapped(double reading) const;
     [[nodiscard]] double value() const { return value_; }
     [[nodiscard]] QLabel *valueLabel() const { return valueLabel_; }
 

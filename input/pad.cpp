@@ -107,10 +107,12 @@ bool Pad::updateAxis(int index, double value, qint64 time)
         Axis &axis = *axes_[position];
         if (axis.index() != index)
             continue;
+        // A reading that stays inside the dead zone is no change at all.
+        const double v = axis.snapped(value);
         // A NaN never equals anything, so it always counts as a change.
-        if (axis.value() == value)
+        if (axis.value() == v)
             return false;
-        axis.setValue(value);
+        axis.setValue(v);
         axis.setTime(time);
         lastIsAxis_ = true;
         lastPosition_ = int(position);

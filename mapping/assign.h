@@ -17,6 +17,8 @@ struct Assign
     // Never empty: the first condition names the element whose change triggers the assignment.
     QList<Condition> conditions;
     QList<const Action *> actions;
+    // An ASSIGN_ONCE line: fires only at the change at which its conditions start to hold.
+    bool once = false;
     QLabel *controllerLabel = nullptr;
     QLabel *eventsLabel = nullptr;
     QLabel *actionIdsLabel = nullptr;

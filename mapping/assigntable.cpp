@@ -59,8 +59,14 @@ void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
     if (loaded_)
         return;
     loaded_ = true;
-    for (const QString &value : store.values(QStringLiteral("ASSIGN")))
-        add(value, actions);
+    // Both keys share one list, so the two kinds fire in the order they are written.
+    for (qsizetype i = 0; i < store.entryCount(); ++i) {
+        const QString key = store.entryKey(i).toUpper();
+        if (key == QLatin1String("ASSIGN"))
+            add(store.entryRest(i), actions, false);
+        else if (key == QLatin1String("ASSIGN_ONCE"))
+            add(store.entryRest(i), actions, true);
+    }
 }
 
 AssignTable::Line AssignTable::parse(const QString &value, ItemWalker::Report report)
@@ -103,10 +109,11 @@ AssignTable::Line AssignTable::parse(const QString &value, ItemWalker::Report re
     return line;
 }
 
-void AssignTable::add(const QString &value, const ActionTable &actions)
+void AssignTable::add(const QString &value, const ActionTable &actions, bool once)
 {
     const Line line = parse(value);
     Assign assign;
+    assign.once = once;
     assign.name = line.name;
     assign.controllerId = line.controllerId;
     for (const ConditionLine &condition : line.conditions)

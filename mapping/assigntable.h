@@ -39,8 +39,8 @@ public:
 
     AssignTable();
 
-    // Reads every ASSIGN line of the store against the complete action table; later calls do
-    // nothing.
+    // Reads every ASSIGN and ASSIGN_ONCE line of the store, in file order, against the complete
+    // action table; later calls do nothing.
     void load(const ConfigStore &store, const ActionTable &actions);
     // One ASSIGN line (the text after the key): name, controller id, conditions joined by lone
     // "+" items, then action ids.
@@ -53,7 +53,7 @@ public:
     [[nodiscard]] const TableWindow &window() const { return window_; }
 
 private:
-    void add(const QString &value, const ActionTable &actions);
+    void add(const QString &value, const ActionTable &actions, bool once);
 
     std::deque<Assign> entries_;
     TableWindow window_;

@@ -163,13 +163,14 @@ void Body::padStatChanged(Pad *p)
         const Condition &first = assign.conditions.constFirst();
         if (assign.controllerId != ctrl || first.buttonId != trigger)
             continue;
-        if (!conditionHolds(first.type, value, first.threshold))
-            continue;
-        bool holds = true;
+        bool holds = conditionHolds(first.type, value, first.threshold);
         for (qsizetype i = 1; holds && i < assign.conditions.size(); ++i) {
             const Condition &c = assign.conditions.at(i);
             holds = p->meets(c.buttonId, c.type, c.threshold);
         }
+        // ASSIGN_ONCE fires on entering its conditions, not while it stays in them.
+        if (assign.once && !onceLatch.enters(&assign, p->instanceId(), holds))
+            continue;
         if (holds)
             collected.append(&assign);
     }

@@ -8,6 +8,7 @@
 #include "mapping/controllercatalogue.h"
 #include "mapping/jogengine.h"
 #include "mapping/jogtable.h"
+#include "mapping/oncelatch.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -59,4 +60,5 @@ private:
     AssignTable assigns;
     JogTable jogs;
     JogEngine jogEngine;
+    OnceLatch onceLatch;
 };

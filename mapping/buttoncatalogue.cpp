@@ -17,6 +17,35 @@ void ButtonCatalogue::load(const ConfigStore &store)
     loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("BUTTON")))
         add(value);
+    for (const QString &value : store.values(QStringLiteral("AXIS_DEADZONE")))
+        setDeadzone(value);
+}
+
+std::optional<double> ButtonCatalogue::parseDeadzone(const QString &text)
+{
+    bool ok = false;
+    const double deadzone = text.toDouble(&ok);
+    // Written so that a NaN fails too.
+    if (!ok || !(deadzone >= 0.0 && deadzone < 1.0))
+        return std::nullopt;
+    return deadzone;
+}
+
+// The last line for an id counts; a line with an unknown id or a value out of range changes
+// nothing (the configuration check names both).
+void ButtonCatalogue::setDeadzone(const QString &value)
+{
+    ItemWalker items(value);
+    const QString id = items.next();
+    const std::optional<double> deadzone = parseDeadzone(items.next());
+    if (!deadzone)
+        return;
+    for (ButtonEntry &entry : entries_) {
+        if (entry.id == id) {
+            entry.deadzone = *deadzone;
+            return;
+        }
+    }
 }
 
 ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report report)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <deque>
+#include <optional>
 
 class ConfigStore;
 
@@ -18,12 +19,17 @@ class ButtonCatalogue
 public:
     ButtonCatalogue();
 
-    // Reads every BUTTON line of the store; later calls do nothing.
+    // Reads every BUTTON line of the store, then the AXIS_DEADZONE lines that name their ids;
+    // later calls do nothing.
     void load(const ConfigStore &store);
     // One BUTTON line (the text after the key) as the catalogue reads it: id, element name and
     // display name, missing items empty, anything after the third ignored. No labels.
     [[nodiscard]] static ButtonEntry parse(const QString &value,
                                            ItemWalker::Report report = ItemWalker::Warn);
+
+    // The dead zone an AXIS_DEADZONE value gives: a number from 0 up to, not including, 1;
+    // anything else gives none.
+    [[nodiscard]] static std::optional<double> parseDeadzone(const QString &text);
 
     // The first entry, in catalogue order, whose element name equals `elementName` exactly;
     // null for an empty name.
@@ -36,6 +42,7 @@ public:
 
 private:
     bool add(const QString &value);
+    void setDeadzone(const QString &value);
 
     std::deque<ButtonEntry> entries_;
     TableWindow window_;

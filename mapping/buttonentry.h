@@ -13,4 +13,6 @@ struct ButtonEntry
     QString displayName;
     QLabel *elementLabel = nullptr;
     QLabel *displayLabel = nullptr;
+    // AXIS_DEADZONE: an axis reading of smaller magnitude reads 0; 0 keeps every reading.
+    double deadzone = 0.0;
 };

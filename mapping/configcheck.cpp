@@ -141,6 +141,7 @@ private:
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
+    void checkDeadzone(qsizetype entry);
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
@@ -160,6 +161,7 @@ private:
     // Entries whose table drops them as duplicates: reported once, checked no further.
     QSet<qsizetype> dropped_;
     QStringList elementNames_ = gamepadElementNames();
+    QStringList axisNames_ = gamepadAxisNames();
     qint64 suggestionBudget_ = 200000;
 };
 
@@ -182,10 +184,12 @@ QStringList Checker::run()
             checkSet(i);
         else if (upper == QLatin1String("BUTTON"))
             checkButton(i);
-        else if (upper == QLatin1String("ASSIGN"))
+        else if (upper == QLatin1String("ASSIGN") || upper == QLatin1String("ASSIGN_ONCE"))
             checkAssign(i);
         else if (upper == QLatin1String("JOG"))
             checkJog(i);
+        else if (upper == QLatin1String("AXIS_DEADZONE"))
+            checkDeadzone(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet_ = i;
     }
@@ -229,6 +233,7 @@ void Checker::collectIds()
             continue;
         }
         QString id;
+        QString element;
         Ids *ids = nullptr;
         const char *duplicate = nullptr;
         if (upper == QLatin1String("ACTION")) {
@@ -236,7 +241,9 @@ void Checker::collectIds()
             ids = &actions_;
             duplicate = "Caution !!!! Action of id %1 had already registered";
         } else if (upper == QLatin1String("BUTTON")) {
-            id = ButtonCatalogue::parse(rest, ItemWalker::Quiet).id;
+            const ButtonEntry button = ButtonCatalogue::parse(rest, ItemWalker::Quiet);
+            id = button.id;
+            element = button.elementName;
             ids = &buttons_;
             duplicate = "The same buttn of id %1 has already been registered";
         } else if (upper == QLatin1String("CONTROLLER")) {
@@ -250,7 +257,7 @@ void Checker::collectIds()
             dropped_.insert(i);
             report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
         } else if (ids == &buttons_) {
-            buttonElements_.insert(id, walk.next());
+            buttonElements_.insert(id, element);
         }
     }
     // A jog id is an action id: every ACTION line is read first, whatever the file order.
@@ -404,6 +411,23 @@ void Checker::checkJog(qsizetype entry)
         report(entry, problem);
 }
 
+// AXIS_DEADZONE names a BUTTON id, which must be an axis, and a value in [0, 1).
+void Checker::checkDeadzone(qsizetype entry)
+{
+    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
+    const QString id = walk.next();
+    const QString value = walk.next();
+    if (!buttons_.contains(id))
+        reportMissing(entry, QStringLiteral("button"), id, buttons_);
+    else if (!axisNames_.contains(buttonElements_.value(id)))
+        report(entry,
+               QStringLiteral("button %1 is no axis, so a dead zone does nothing").arg(quoted(id)));
+    if (!ButtonCatalogue::parseDeadzone(value))
+        report(
+            entry,
+            QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(value)));
+}
+
 } // namespace
 
 ConfigCheck::ConfigCheck(const ConfigStore &store)
@@ -428,6 +452,8 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("CONTROLLER"),
         QStringLiteral("ASSIGN"),
         QStringLiteral("JOG"),
+        QStringLiteral("ASSIGN_ONCE"),
+        QStringLiteral("AXIS_DEADZONE"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),
