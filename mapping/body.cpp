@@ -166,14 +166,15 @@ void Body::padStatChanged(Pad *p)
                 execInternalCmd(action->command, action->parameter);
                 continue;
             }
-            stars->sendCmd(QString(), action->command, action->parameter);
+            const Stars::SendResult sent
+                = stars->sendCommand(QString(), action->command, action->parameter);
             // The log must not show a command as gone that never reached the instrument.
             const QString line = tr("Stars: %1 %2").arg(action->command, action->parameter);
-            const QString &failure = stars->lastSendFailure();
-            if (failure.isEmpty())
+            if (sent == Stars::SendResult::Written)
                 emit log(line);
             else
-                emit log(line + tr(" (not sent: %1)").arg(failure), QColor(255, 0, 0));
+                emit log(line + tr(" (not sent: %1)").arg(Stars::reasonText(sent)),
+                         QColor(255, 0, 0));
         }
     }
 }
