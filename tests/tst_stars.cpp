@@ -43,6 +43,7 @@ public:
             return false;
         socket_.reset(server_.nextPendingConnection());
         lines_.clear();
+        taken_ = 0;
         return true;
     }
     void send(const QByteArray &bytes)
@@ -50,9 +51,11 @@ public:
         socket_->write(bytes);
         socket_->flush();
     }
-    bool waitForLine(const QByteArray &line)
+    // Waits for the client's next line, whatever it is, and compares it.
+    bool nextLineIs(const QByteArray &line)
     {
-        return QTest::qWaitFor([&] { return lines().contains(line); });
+        const bool came = QTest::qWaitFor([this] { return lines().size() > taken_; });
+        return came && lines_.at(taken_++) == line;
     }
     [[nodiscard]] QList<QByteArray> lines()
     {
@@ -77,6 +80,7 @@ private:
     QTcpServer server_;
     std::unique_ptr<QTcpSocket> socket_;
     QList<QByteArray> lines_;
+    qsizetype taken_ = 0;
 };
 
 } // namespace
@@ -156,6 +160,8 @@ private:
     // Sends a probe that is always answered and waits for its answer, so that everything the
     // client had to say about earlier lines is on the server by then.
     bool sync();
+    // Waits until the server has received this many lines; what they say is the caller's check.
+    bool serverHasLines(qsizetype count);
     [[nodiscard]] QTcpSocket *socket() const { return stars_->findChild<QTcpSocket *>(); }
     // A loopback port that nothing listens on any more.
     [[nodiscard]] static quint16 closedPort();
@@ -240,6 +246,11 @@ bool tst_Stars::logIn()
     return settled && stars_->isConnected();
 }
 
+bool tst_Stars::serverHasLines(qsizetype count)
+{
+    return QTest::qWaitFor([&] { return server_->receivedLines().size() >= count; });
+}
+
 bool tst_Stars::sync()
 {
     const qsizetype before = server_->receivedLines().size();
@@ -263,7 +274,8 @@ void tst_Stars::logInThroughTheThreeStates()
     QVERIFY(waitForState(ConnectStat::Connecting));
     QCOMPARE(stars_->connectB->text(), QString("Connecting"));
     QCOMPARE(stars_->statusL->styleSheet(), QString("background-color: rgb(255, 243, 162);"));
-    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
     QVERIFY(!stars_->isConnected());
 
     server_->sendLine("System>Vexlor Ok:");
@@ -304,7 +316,8 @@ void tst_Stars::buttonInConnectingChangesNothing()
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
     QCOMPARE(server_->clientCount(), 1);
-    QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
 }
 
 void tst_Stars::challengePicksKey_data()
@@ -524,7 +537,8 @@ void tst_Stars::nothingWrittenUnlessLoggedIn()
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
     stars_->sendCmd("", "Motor1", "Stop");
-    QTRY_COMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
 }
 
 void tst_Stars::answers_data()
@@ -682,8 +696,8 @@ void tst_Stars::loginAndMessageInOneSegment()
     QVERIFY(connected.wait());
     server_->sendRaw("7\nSystem>Vexlor Ok:\nTerm1>Vexlor IsBusy\n");
     QVERIFY(waitForState(ConnectStat::Connected));
-    QTRY_COMPARE(server_->receivedLines(),
-                 (QList<QByteArray> {"Vexlor k1", "Vexlor>Term1 @IsBusy 0"}));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Term1 @IsBusy 0"}));
 }
 
 void tst_Stars::crLfEndings()
@@ -697,8 +711,9 @@ void tst_Stars::crLfEndings()
     server_->sendRaw("System>Vexlor Ok:\r\n");
     QVERIFY(waitForState(ConnectStat::Connected));
     server_->sendRaw("Term1>Vexlor Help IsBusy\r\n");
-    QTRY_COMPARE(server_->receivedBytes(),
-                 QByteArray("Vexlor k1\nVexlor>Term1 @Help : Answer if Marlox is busy\n"));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedBytes(),
+             QByteArray("Vexlor k1\nVexlor>Term1 @Help : Answer if Marlox is busy\n"));
 }
 
 void tst_Stars::characterEncodings_data()
@@ -858,7 +873,8 @@ void tst_Stars::silentServer()
     // The event loop is alive: a late challenge still starts the log-in.
     server_->sendLine("0");
     QVERIFY(waitForState(ConnectStat::Connecting));
-    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k0\n"));
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedBytes(), QByteArray("Vexlor k0\n"));
 }
 
 void tst_Stars::garbageLeavesClientResponsive()
@@ -953,8 +969,10 @@ void tst_Stars::incomingLineBound()
     QVERIFY(connected.wait());
     QVERIFY(waitForState(state));
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
-    if (state == ConnectStat::Connecting)
-        QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    if (state == ConnectStat::Connecting) {
+        QVERIFY(serverHasLines(1));
+        QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    }
     server_->clearReceived();
 
     // What the client holds of an unfinished line, looked at each time the socket has read.
@@ -1352,7 +1370,9 @@ void tst_Stars::reconnectsWhenTheServerComes()
     later.setKeyFile(dir_->filePath("Vexlor.key"));
     QVERIFY(later.listen(port));
     QSignalSpy connections(&later, &StarsServer::clientConnected);
-    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected(); }, 5000));
+    // Bounded by the outcome: a rejected key ends the retries.
+    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected() || !stars_->isRetrying(); }));
+    QVERIFY(stars_->isConnected());
     QVERIFY(!stars_->isRetrying());
     QCOMPARE(connectionLines(logs), QStringList({refused, retrying, reconnected}));
     stars_->sendCmd("", "Motor1", "Stop");
@@ -1529,7 +1549,7 @@ void tst_Stars::misbehavingServer()
     if (step != Step::BeforeChallenge)
         peer.send("7\n");
     if (step == Step::KeyReceived || step == Step::LoggedIn) {
-        QVERIFY(peer.waitForLine("Vexlor k1"));
+        QVERIFY(peer.nextLineIs("Vexlor k1"));
         QVERIFY(waitForState(ConnectStat::Connecting));
     }
     if (step == Step::LoggedIn) {
@@ -1589,14 +1609,14 @@ void tst_Stars::sendIntoResetConnection()
         if (!peer.accept())
             return false;
         peer.send("7\n");
-        if (!peer.waitForLine("Vexlor k1"))
+        if (!peer.nextLineIs("Vexlor k1"))
             return false;
         peer.send("System>Vexlor Ok:\n");
         return ready.wait();
     };
     QVERIFY(logInThroughPeer());
     QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
-    QVERIFY(peer.waitForLine("Vexlor>Motor1 Go"));
+    QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
 
     // The reset is on the client's side of the wire before its event loop has seen it.
     peer.reset();
@@ -1615,7 +1635,7 @@ void tst_Stars::sendIntoResetConnection()
     QVERIFY(logInThroughPeer());
     QCOMPARE(stars_->sendCommand("", "Motor1", "Again"), Stars::SendResult::Written);
     QCOMPARE(asks.last().at(0).toString(), QString("Vexlor>Motor1 Again"));
-    QVERIFY(peer.waitForLine("Vexlor>Motor1 Again"));
+    QVERIFY(peer.nextLineIs("Vexlor>Motor1 Again"));
 }
 
 void tst_Stars::retriesStoppedByTheButton_data()
@@ -1706,7 +1726,8 @@ void tst_Stars::slowChallengeStillLogsIn()
     QVERIFY(connected.wait());
     QVERIFY(!notReady.wait(3000));
     server_->sendLine("7");
-    QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
     QVERIFY(!notReady.wait(3000));
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
