@@ -89,8 +89,15 @@ bool StarsLink::readsIn(State s)
 void StarsLink::setReconnectInterval(int ms)
 {
     reconnectMs_ = qMax(0, ms);
-    if (reconnectMs_ == 0 && retrying_)
+    if (reconnectMs_ > 0 || !retrying_)
+        return;
+    if (state_ == State::WaitingToRetry) {
         stopRetrying();
+        return;
+    }
+    // An attempt under way may still log in; only its end is no longer retried.
+    retrying_ = false;
+    emit stateChanged(state_);
 }
 
 StarsLink::SendResult StarsLink::unsentResult() const
@@ -170,13 +177,11 @@ void StarsLink::attemptFailed()
 
 void StarsLink::stopRetrying()
 {
+    // Called while no connection is open or one is only being made: that attempt goes too.
     retrying_ = false;
-    const State was = state_;
     setState(State::Idle);
-    // An attempt under way is dropped quietly: its end is no news.
     socket_->abort();
-    if (was == State::Connecting || was == State::AwaitingChallenge || was == State::WaitingToRetry)
-        emit log(tr("Stopped retrying the connection to %1").arg(endpoint()), black);
+    emit log(tr("Stopped retrying the connection to %1").arg(endpoint()), black);
 }
 
 void StarsLink::onRetryTimer()
