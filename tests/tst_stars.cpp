@@ -148,6 +148,7 @@ private slots:
     void sendIntoResetConnection();
     void retriesStoppedByTheButton_data();
     void retriesStoppedByTheButton();
+    void retriesSwitchedOffLetTheAttemptFinish();
     void restartDuringKeyCheckIsRetried();
     void slowChallengeStillLogsIn();
     void dropAfterDisconnectAndConnectIsRetried();
@@ -1693,6 +1694,42 @@ void tst_Stars::retriesStoppedByTheButton()
     silent.setKeyFile(dir_->filePath("Vexlor.key"));
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
     QVERIFY(waitForState(ConnectStat::Connected));
+}
+
+void tst_Stars::retriesSwitchedOffLetTheAttemptFinish()
+{
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    stars_->portLE->setText(QString::number(port));
+    stars_->setReconnectInterval(50);
+    stars_->connectToStars();
+    QTRY_COMPARE(stars_->statusL->text(), QString("Retrying"));
+    StarsServer later;
+    later.setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(&later, &StarsServer::clientConnected);
+    QVERIFY(later.listen(port));
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+
+    stars_->setReconnectInterval(0);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QVERIFY(!stars_->isRetrying());
+    // The attempt under way still logs in...
+    later.sendLine("7");
+    QVERIFY(QTest::qWaitFor([&] { return !later.receivedLines().isEmpty(); }));
+    QCOMPARE(later.receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    later.sendLine("System>Vexlor Ok:");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    // ...and its end is not retried.
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    later.closeClients();
+    QVERIFY(notReady.wait());
+    QVERIFY(!connected.wait(300));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(logs_.count(
+                 QStringLiteral("Retrying the connection to 127.0.0.1:%1 every 0.05 s").arg(port)),
+             1);
 }
 
 void tst_Stars::restartDuringKeyCheckIsRetried()
