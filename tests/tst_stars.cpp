@@ -1366,6 +1366,8 @@ void tst_Stars::reconnectsWhenTheServerComes()
     const QString reconnected = QStringLiteral("Reconnected to 127.0.0.1:%1").arg(port);
     QCOMPARE(connectionLines(logs), QStringList({refused, retrying}));
     QCOMPARE(colourOf(logs, refused), red);
+    // Retrying is news, not a fault.
+    QCOMPARE(colourOf(logs, retrying), black);
 
     StarsServer later;
     later.setKeyFile(dir_->filePath("Vexlor.key"));
