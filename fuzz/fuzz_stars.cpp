@@ -1,7 +1,8 @@
 // The client's receive path: arbitrary bytes from the server in each log-in state, through a
 // real loopback connection to a real panel. The first input byte picks the state the bytes
-// arrive in (no challenge yet, key sent, logged in); the rest is sent as it stands, then the
-// server closes the connection and the panel must take it down cleanly.
+// arrive in (no challenge yet, key sent, logged in) and whether the server then closes the
+// connection or resets it; the rest is sent as it stands, and the panel must take the connection
+// down cleanly and show no attempt on a dead socket.
 
 #include "fuzzcheck.h"
 #include "stars/stars.h"
@@ -19,6 +20,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -79,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const int state = data[0] % 3;
+    const bool reset = (data[0] / 3) % 2 == 1;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     stars->connectToStars();
@@ -98,11 +106,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (peer) {
         peer->write(bytes);
-        peer->disconnectFromHost();
+        if (reset) {
+            peer->flush();
+            const struct linger hard
+            {
+                1, 0
+            };
+            setsockopt(peer->socketDescriptor(), SOL_SOCKET, SO_LINGER,
+                       reinterpret_cast<const char *>(&hard), sizeof hard);
+            peer->abort();
+        } else {
+            peer->disconnectFromHost();
+        }
     }
     waitFor([] { return client->state() == QAbstractSocket::UnconnectedState; },
             "the panel kept a closed connection");
     fuzzCheck(!stars->isConnected(), "logged in without a connection");
+    fuzzCheck(stars->statusL->text() == QLatin1String("Disconnected"),
+              "the panel shows a state other than Disconnected after the end");
     delete peer;
     return 0;
 }

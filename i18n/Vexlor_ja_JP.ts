@@ -34,6 +34,10 @@
         <source>Disconnected</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Retrying</source>
+        <translation>再接続中</translation>
+    </message>
 </context>
 <context>
     <name>LogArea</name>
@@ -145,6 +149,13 @@
     <message>
         <source>localhost</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StarsLink</name>
+    <message>
+        <source>Stopped retrying the connection to %1</source>
+        <translation>%1 への再接続を止めました</translation>
     </message>
 </context>
 </TS>

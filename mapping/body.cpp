@@ -192,15 +192,14 @@ void Body::padStatChanged(Pad *p)
 
 bool Body::sendToNode(const QString &node, const QString &text)
 {
-    stars->sendCmd(QString(), node, text);
+    const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
     // The log must not show a command as gone that never reached the instrument.
     const QString line = tr("Stars: %1 %2").arg(node, text);
-    const QString &failure = stars->lastSendFailure();
-    if (failure.isEmpty()) {
+    if (sent == Stars::SendResult::Written) {
         emit log(line);
         return true;
     }
-    emit log(line + tr(" (not sent: %1)").arg(failure), QColor(255, 0, 0));
+    emit log(line + tr(" (not sent: %1)").arg(Stars::reasonText(sent)), QColor(255, 0, 0));
     return false;
 }
 

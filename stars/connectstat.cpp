@@ -44,6 +44,13 @@ void ConnectStat::setState(int s)
         buttonText = tr("Disconnect");
         buttonStyle = QStringLiteral("background-color: rgb(255, 255, 128);");
         break;
+    case Retrying:
+        // Trying to connect, as in Connecting, with the button of a live connection: it stops.
+        labelText = tr("Retrying");
+        labelStyle = QStringLiteral("background-color: rgb(255, 243, 162);");
+        buttonText = tr("Disconnect");
+        buttonStyle = QStringLiteral("background-color: rgb(255, 255, 128);");
+        break;
     default:
         return;
     }

@@ -12,13 +12,14 @@ class ConnectStat : public QObject
     Q_OBJECT
 
 public:
-    enum State { Disconnected = 0, Connecting = 1, Connected = 2 };
+    // Retrying: no connection, and a new attempt is due; the button then stops the retries.
+    enum State { Disconnected = 0, Connecting = 1, Connected = 2, Retrying = 3 };
 
     explicit ConnectStat(QObject *parent = nullptr);
 
     // Stores both widgets (either may be null) and listens to the button.
     void setWidgets(QLabel *label, QAbstractButton *button);
-    // Stores the state and, for the three known states, shows it on the widgets.
+    // Stores the state and, for the known states, shows it on the widgets.
     void setState(int s);
     [[nodiscard]] int state() const { return state_; }
 

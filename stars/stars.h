@@ -5,39 +5,34 @@
 #include "stars/amsg.h"
 #include "stars/commandregistry.h"
 #include "stars/connectstat.h"
+#include "stars/starslink.h"
 
-#include <QAbstractSocket>
-#include <QByteArray>
 #include <QColor>
 #include <QFrame>
-#include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 
-class QTcpSocket;
-
-// The client panel of the STARS message server: the settings strip, the TCP connection with its
-// key log-in, the commands the program answers by itself and the outgoing message lines.
+// The client panel of the STARS message server: the settings strip, the state of the connection
+// (kept by StarsLink) on its button and label, the commands the program answers by itself and
+// the outgoing message lines.
 class Stars : public QFrame, public Ui_Stars
 {
     Q_OBJECT
 
 public:
-    // The longest line taken from the server, its LF included; a longer one ends the connection.
-    static constexpr qsizetype maxLineLength = 64 * 1024;
-    // The most bytes left waiting to be written before the peer counts as not reading.
-    static constexpr qint64 maxPendingWrite = 1024 * 1024;
-    // How long each log-in step (the challenge, the answer to the key) may take.
-    static constexpr std::chrono::milliseconds logInTimeout {10000};
+    using SendResult = StarsLink::SendResult;
+
+    static constexpr qsizetype maxLineLength = StarsLink::maxLineLength;
+    static constexpr qint64 maxPendingWrite = StarsLink::maxPendingWrite;
+    static constexpr std::chrono::milliseconds logInTimeout = StarsLink::logInTimeout;
 
     explicit Stars(QWidget *parent = nullptr);
     ~Stars() override;
 
     // Shortens the wait for each log-in step (for tests); takes effect from the next step.
-    void setLogInTimeout(std::chrono::milliseconds timeout) { logInTimer_.setInterval(timeout); }
+    void setLogInTimeout(std::chrono::milliseconds timeout) { link_->setLogInTimeout(timeout); }
     // Bytes of an unfinished incoming line held by the panel (the socket's own buffer aside).
-    [[nodiscard]] qsizetype pendingLineBytes() const { return pending_.size(); }
+    [[nodiscard]] qsizetype pendingLineBytes() const { return link_->pendingLineBytes(); }
 
     // The port a field text stands for: a signed 32-bit decimal number (0 when it is not one),
     // taken modulo 65536.
@@ -47,19 +42,22 @@ public:
     // "Stars is not ready (...)" text when nothing was written.
     QString sendLine(const QString &nodeName, const QString &fromCh, const QString &to,
                      const QString &text);
+    // sendCmdV that also says what became of the line.
+    SendResult sendCommand(const QString &fromCh, const QString &to, const QString &cmd,
+                           const QString &val = QString());
 
-    // Why a line handed to sendLine now is not written ("not connected", "not logged in"), for
-    // the log line of a command that did not go out.
-    [[nodiscard]] QString notSentReason() const;
-    // Why the last line handed to sendLine was not written; empty when it was.
-    [[nodiscard]] const QString &lastSendFailure() const { return lastSendFailure_; }
+    // Why a line handed to sendLine now would not be written ("not connected", "not logged
+    // in", "write failed").
+    [[nodiscard]] QString notSentReason() const { return reasonText(link_->unsentResult()); }
+    // The words for a send's outcome in a log line; empty for a written line.
+    [[nodiscard]] static QString reasonText(SendResult result);
 
     // The pause before the connection is tried again after it ended without the user asking;
     // 0 (the default) never retries.
-    void setReconnectInterval(int ms);
-    [[nodiscard]] int reconnectInterval() const { return reconnectMs_; }
+    void setReconnectInterval(int ms) { link_->setReconnectInterval(ms); }
+    [[nodiscard]] int reconnectInterval() const { return link_->reconnectInterval(); }
     // True while the connection is being retried.
-    [[nodiscard]] bool isRetrying() const { return retrying_; }
+    [[nodiscard]] bool isRetrying() const { return link_->isRetrying(); }
 
 signals:
     void starsIsReady();
@@ -79,7 +77,7 @@ private slots:
     void connectedToStars();
     void disconnectedFromStars();
     void closeConnection();
-    void receive();
+    void receive(const QString &line);
     void newHost();
     void newPort();
 
@@ -93,49 +91,22 @@ public slots:
     void sendEvent(const QString &fromCh, const QString &event);
     void sendCmd(const QString &fromCh, const QString &to, const QString &cmd);
     void sendCmdV(const QString &fromCh, const QString &to, const QString &cmd, const QString &val);
-    bool isConnected() const { return stat_.state() == ConnectStat::Connected; }
+    bool isConnected() const { return link_->state() == StarsLink::State::LoggedIn; }
 
 private:
-    void handleLine(const QString &line);
-    // Writes the bytes; false when they cannot go out, or when the peer has let more than
-    // maxPendingWrite bytes pile up (the connection is then closed).
-    [[nodiscard]] bool writeBounded(const QByteArray &bytes);
-    void beginLogIn();
-    void endLogIn();
-    void logInTimedOut();
+    void showState();
+    SendResult writeLine(const QString &line);
+    // The line, or the "Stars is not ready (...)" text when it was not written.
+    [[nodiscard]] static QString shown(const QString &line, SendResult result);
     void handleMsg(const QString &line);
     void answerHelp(const AMsg &aMsg);
-    void sendKey(const QString &challenge);
-    void readKeyFile();
-    [[nodiscard]] bool isAccepted(const QString &line) const;
     void readHistory(QString &host, QString &port) const;
     void appendHistory(const QString &text) const;
-    void attemptConnection();
-    void socketError(QAbstractSocket::SocketError error);
-    void loggedIn();
-    void retryLater();
-    void stopRetrying();
-    [[nodiscard]] QString endpoint() const;
 
     const QColor sendColor {0, 200, 120};
-    QStringList keys;
     ConnectStat stat_;
-    QTcpSocket *socket_ = nullptr;
+    StarsLink *link_ = nullptr;
     bool busy_ = false;
     CommandRegistry commands_;
     bool logSendingMsg = false;
-    QString lastSendFailure_;
-
-    // Where the current or last connection attempt went, for the messages about it.
-    QString attemptHost_;
-    quint16 attemptPort_ = 0;
-    QTimer reconnectTimer_;
-    int reconnectMs_ = 0;
-    bool retrying_ = false;
-    // The user pressed Disconnect: the end of this connection is not retried.
-    bool closingOnRequest_ = false;
-
-    // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
-    QByteArray pending_;
-    QTimer logInTimer_;
 };

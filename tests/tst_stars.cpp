@@ -4,12 +4,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -19,6 +26,62 @@ const QString node = QStringLiteral("Vexlor");
 
 // Lines for the node that every fixture logs in as; the server picks one by its challenge.
 const QByteArray threeKeys = "k0\nk1\nk2\n";
+
+// A loopback peer the test drives step by step: it takes one connection at a time, records the
+// lines that arrive, and sends, closes or resets whenever the test says so, without the event
+// loop running in between.
+class HandPeer
+{
+public:
+    bool listen() { return server_.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+
+    // Takes the next connection; false when none comes within the wait.
+    bool accept()
+    {
+        if (!QTest::qWaitFor([this] { return server_.hasPendingConnections(); }))
+            return false;
+        socket_.reset(server_.nextPendingConnection());
+        lines_.clear();
+        taken_ = 0;
+        return true;
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket_->write(bytes);
+        socket_->flush();
+    }
+    // Waits for the client's next line, whatever it is, and compares it.
+    bool nextLineIs(const QByteArray &line)
+    {
+        const bool came = QTest::qWaitFor([this] { return lines().size() > taken_; });
+        return came && lines_.at(taken_++) == line;
+    }
+    [[nodiscard]] QList<QByteArray> lines()
+    {
+        while (socket_ && socket_->canReadLine())
+            lines_.append(socket_->readLine().chopped(1));
+        return lines_;
+    }
+    void close() { socket_->disconnectFromHost(); }
+    // Closes with a TCP reset: no lingering, so the client's next read or write fails.
+    void reset()
+    {
+        const struct linger hard
+        {
+            1, 0
+        };
+        setsockopt(socket_->socketDescriptor(), SOL_SOCKET, SO_LINGER,
+                   reinterpret_cast<const char *>(&hard), sizeof hard);
+        socket_->abort();
+    }
+
+private:
+    QTcpServer server_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QList<QByteArray> lines_;
+    qsizetype taken_ = 0;
+};
 
 } // namespace
 
@@ -80,6 +143,15 @@ private slots:
     void failedLogInNotRetried_data();
     void failedLogInNotRetried();
     void notSentReasonFollowsTheState();
+    void misbehavingServer_data();
+    void misbehavingServer();
+    void sendIntoResetConnection();
+    void retriesStoppedByTheButton_data();
+    void retriesStoppedByTheButton();
+    void retriesSwitchedOffLetTheAttemptFinish();
+    void restartDuringKeyCheckIsRetried();
+    void slowChallengeStillLogsIn();
+    void dropAfterDisconnectAndConnectIsRetried();
 
 private:
     void writeKeys(const QByteArray &content);
@@ -89,6 +161,8 @@ private:
     // Sends a probe that is always answered and waits for its answer, so that everything the
     // client had to say about earlier lines is on the server by then.
     bool sync();
+    // Waits until the server has received this many lines; what they say is the caller's check.
+    bool serverHasLines(qsizetype count);
     [[nodiscard]] QTcpSocket *socket() const { return stars_->findChild<QTcpSocket *>(); }
     // A loopback port that nothing listens on any more.
     [[nodiscard]] static quint16 closedPort();
@@ -155,13 +229,27 @@ bool tst_Stars::waitForState(int state)
     const QString text = state == ConnectStat::Connected ? "Connected"
         : state == ConnectStat::Connecting               ? "Connecting"
                                                          : "Disconnected";
-    return QTest::qWaitFor([&] { return stars_->statusL->text() == text; });
+    // Bounded by what is waited for: a connection that ends first ends the wait.
+    QSignalSpy ended(stars_.get(), &Stars::starsIsNotReady);
+    const bool settled = QTest::qWaitFor([&] {
+        return stars_->statusL->text() == text
+            || (state != ConnectStat::Disconnected && !ended.isEmpty());
+    });
+    return settled && stars_->statusL->text() == text;
 }
 
 bool tst_Stars::logIn()
 {
+    QSignalSpy ended(stars_.get(), &Stars::starsIsNotReady);
     stars_->connectToStars();
-    return QTest::qWaitFor([&] { return stars_->isConnected(); });
+    // A refused log-in fails the test at once, not after the whole wait.
+    const bool settled = QTest::qWaitFor([&] { return stars_->isConnected() || !ended.isEmpty(); });
+    return settled && stars_->isConnected();
+}
+
+bool tst_Stars::serverHasLines(qsizetype count)
+{
+    return QTest::qWaitFor([&] { return server_->receivedLines().size() >= count; });
 }
 
 bool tst_Stars::sync()
@@ -187,7 +275,8 @@ void tst_Stars::logInThroughTheThreeStates()
     QVERIFY(waitForState(ConnectStat::Connecting));
     QCOMPARE(stars_->connectB->text(), QString("Connecting"));
     QCOMPARE(stars_->statusL->styleSheet(), QString("background-color: rgb(255, 243, 162);"));
-    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
     QVERIFY(!stars_->isConnected());
 
     server_->sendLine("System>Vexlor Ok:");
@@ -228,7 +317,8 @@ void tst_Stars::buttonInConnectingChangesNothing()
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
     QCOMPARE(server_->clientCount(), 1);
-    QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
 }
 
 void tst_Stars::challengePicksKey_data()
@@ -448,7 +538,8 @@ void tst_Stars::nothingWrittenUnlessLoggedIn()
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
     stars_->sendCmd("", "Motor1", "Stop");
-    QTRY_COMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
 }
 
 void tst_Stars::answers_data()
@@ -606,8 +697,8 @@ void tst_Stars::loginAndMessageInOneSegment()
     QVERIFY(connected.wait());
     server_->sendRaw("7\nSystem>Vexlor Ok:\nTerm1>Vexlor IsBusy\n");
     QVERIFY(waitForState(ConnectStat::Connected));
-    QTRY_COMPARE(server_->receivedLines(),
-                 (QList<QByteArray> {"Vexlor k1", "Vexlor>Term1 @IsBusy 0"}));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Term1 @IsBusy 0"}));
 }
 
 void tst_Stars::crLfEndings()
@@ -621,8 +712,9 @@ void tst_Stars::crLfEndings()
     server_->sendRaw("System>Vexlor Ok:\r\n");
     QVERIFY(waitForState(ConnectStat::Connected));
     server_->sendRaw("Term1>Vexlor Help IsBusy\r\n");
-    QTRY_COMPARE(server_->receivedBytes(),
-                 QByteArray("Vexlor k1\nVexlor>Term1 @Help : Answer if Marlox is busy\n"));
+    QVERIFY(serverHasLines(2));
+    QCOMPARE(server_->receivedBytes(),
+             QByteArray("Vexlor k1\nVexlor>Term1 @Help : Answer if Marlox is busy\n"));
 }
 
 void tst_Stars::characterEncodings_data()
@@ -782,7 +874,8 @@ void tst_Stars::silentServer()
     // The event loop is alive: a late challenge still starts the log-in.
     server_->sendLine("0");
     QVERIFY(waitForState(ConnectStat::Connecting));
-    QTRY_COMPARE(server_->receivedBytes(), QByteArray("Vexlor k0\n"));
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedBytes(), QByteArray("Vexlor k0\n"));
 }
 
 void tst_Stars::garbageLeavesClientResponsive()
@@ -877,8 +970,10 @@ void tst_Stars::incomingLineBound()
     QVERIFY(connected.wait());
     QVERIFY(waitForState(state));
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
-    if (state == ConnectStat::Connecting)
-        QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    if (state == ConnectStat::Connecting) {
+        QVERIFY(serverHasLines(1));
+        QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    }
     server_->clearReceived();
 
     // What the client holds of an unfinished line, looked at each time the socket has read.
@@ -1262,7 +1357,8 @@ void tst_Stars::reconnectsWhenTheServerComes()
     stars_->connectToStars();
     QVERIFY(QTest::qWaitFor([&] { return attempts() >= 3; }));
     QVERIFY(stars_->isRetrying());
-    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->statusL->text(), QString("Retrying"));
+    QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
     const QString refused
         = QStringLiteral("Stars server 127.0.0.1:%1: Connection refused").arg(port);
     const QString retrying
@@ -1270,12 +1366,16 @@ void tst_Stars::reconnectsWhenTheServerComes()
     const QString reconnected = QStringLiteral("Reconnected to 127.0.0.1:%1").arg(port);
     QCOMPARE(connectionLines(logs), QStringList({refused, retrying}));
     QCOMPARE(colourOf(logs, refused), red);
+    // Retrying is news, not a fault.
+    QCOMPARE(colourOf(logs, retrying), black);
 
     StarsServer later;
     later.setKeyFile(dir_->filePath("Vexlor.key"));
     QVERIFY(later.listen(port));
     QSignalSpy connections(&later, &StarsServer::clientConnected);
-    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected(); }, 5000));
+    // Bounded by the outcome: a rejected key ends the retries.
+    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected() || !stars_->isRetrying(); }));
+    QVERIFY(stars_->isConnected());
     QVERIFY(!stars_->isRetrying());
     QCOMPARE(connectionLines(logs), QStringList({refused, retrying, reconnected}));
     stars_->sendCmd("", "Motor1", "Stop");
@@ -1304,16 +1404,26 @@ void tst_Stars::reconnectsWhenTheServerComes()
 
 void tst_Stars::failedLogInNotRetried_data()
 {
-    QTest::addColumn<int>("misbehaviour");
-    QTest::newRow("wrong key") << int(StarsServer::Misbehaviour::RejectAll);
-    QTest::newRow("server closes on the key") << int(StarsServer::Misbehaviour::CloseOnKey);
+    QTest::addColumn<StarsServer::Misbehaviour>("misbehaviour");
+    QTest::addColumn<QByteArray>("keyFile");
+    QTest::addColumn<QList<QByteArray>>("keyLines");
+
+    QTest::newRow("wrong key") << StarsServer::Misbehaviour::RejectAll << threeKeys
+                               << QList<QByteArray> {"Vexlor k1"};
+    // The server waits for a key that never comes; the step's time-out ends the connection.
+    QTest::newRow("no key to send")
+        << StarsServer::Misbehaviour::None << QByteArray() << QList<QByteArray> {};
 }
 
 void tst_Stars::failedLogInNotRetried()
 {
-    QFETCH(int, misbehaviour);
+    QFETCH(StarsServer::Misbehaviour, misbehaviour);
+    QFETCH(QByteArray, keyFile);
+    QFETCH(QList<QByteArray>, keyLines);
 
-    server_->setMisbehaviour(StarsServer::Misbehaviour(misbehaviour));
+    writeKeys(keyFile);
+    server_->setMisbehaviour(misbehaviour);
+    stars_->setLogInTimeout(300ms);
     stars_->setReconnectInterval(50);
     QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
     QSignalSpy connections(server_.get(), &StarsServer::clientConnected);
@@ -1322,8 +1432,10 @@ void tst_Stars::failedLogInNotRetried()
     QVERIFY(notReady.wait());
     QVERIFY(!connections.wait(500));
     QCOMPARE(connections.size(), 1);
-    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QCOMPARE(server_->receivedLines(), keyLines);
     QVERIFY(!stars_->isRetrying());
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
     const QString notRetrying
         = QStringLiteral("Log-in to 127.0.0.1:%1 did not succeed; not retrying")
               .arg(server_->port());
@@ -1340,6 +1452,345 @@ void tst_Stars::notSentReasonFollowsTheState()
     stars_->connectToStars();
     QVERIFY(waitForState(ConnectStat::Connecting));
     QCOMPARE(stars_->notSentReason(), QString("not logged in"));
+}
+
+namespace {
+
+// Where the test's server misbehaves, and how.
+enum class Step { BeforeChallenge, WithChallenge, KeyReceived, LoggedIn };
+enum class Act { Reset, Close, Silent, Reject };
+
+} // namespace
+
+void tst_Stars::misbehavingServer_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<int>("retryMs");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("button");
+    // The red lines, %1 standing for the server's "host:port"; the same with retries on, which
+    // add their black "Retrying" line.
+    QTest::addColumn<QStringList>("redLines");
+    // 1: "sending key" logged once; 0: not logged; -1: either (a close races the key line).
+    QTest::addColumn<int>("keyLogged");
+
+    const QString closed = QStringLiteral("Stars server %1: The remote host closed the connection");
+    // Qt names a reset found while reading as it names a close.
+    const QString reset = closed;
+    const QString noChallenge
+        = QStringLiteral("no challenge from the server within 0.3 s; connection closed");
+    const QString noAnswer
+        = QStringLiteral("no answer to the key from the server within 0.3 s; connection closed");
+    const QString notRetrying = QStringLiteral("Log-in to %1 did not succeed; not retrying");
+
+    struct Row
+    {
+        const char *name;
+        Step step;
+        Act act;
+        QStringList redLines;
+        int keyLogged;
+    };
+    const Row rows[] = {
+        {"before the challenge: reset", Step::BeforeChallenge, Act::Reset, {reset}, 0},
+        {"before the challenge: close", Step::BeforeChallenge, Act::Close, {closed}, 0},
+        {"before the challenge: silent", Step::BeforeChallenge, Act::Silent, {noChallenge}, 0},
+        {"with the challenge: reset", Step::WithChallenge, Act::Reset, {reset}, 0},
+        {"with the challenge: close", Step::WithChallenge, Act::Close, {closed}, -1},
+        {"key received: reset", Step::KeyReceived, Act::Reset, {reset}, 1},
+        {"key received: close", Step::KeyReceived, Act::Close, {closed}, 1},
+        {"key received: silent", Step::KeyReceived, Act::Silent, {noAnswer}, 1},
+        {"key received: reject", Step::KeyReceived, Act::Reject, {}, 1},
+        {"logged in: reset", Step::LoggedIn, Act::Reset, {reset}, 1},
+        {"logged in: close", Step::LoggedIn, Act::Close, {closed}, 1},
+        {"logged in: silent", Step::LoggedIn, Act::Silent, {}, 1},
+    };
+    for (const Row &r : rows) {
+        const bool stays = r.step == Step::LoggedIn && r.act == Act::Silent;
+        QTest::addRow("%s", r.name)
+            << r.step << r.act << 0 << (stays ? "Connected" : "Disconnected")
+            << (stays ? "Disconnect" : "Connect") << r.redLines << r.keyLogged;
+        // Only a rejection ends the retries; every other end is retried.
+        const bool retried = !stays && r.act != Act::Reject;
+        QTest::addRow("%s, retrying", r.name)
+            << r.step << r.act << 200
+            << (stays         ? "Connected"
+                    : retried ? "Retrying"
+                              : "Disconnected")
+            << (stays         ? "Disconnect"
+                    : retried ? "Disconnect"
+                              : "Connect")
+            << (r.act == Act::Reject ? QStringList {notRetrying} : r.redLines) << r.keyLogged;
+    }
+}
+
+void tst_Stars::misbehavingServer()
+{
+    QFETCH(Step, step);
+    QFETCH(Act, act);
+    QFETCH(int, retryMs);
+    QFETCH(QString, label);
+    QFETCH(QString, button);
+    QFETCH(QStringList, redLines);
+    QFETCH(int, keyLogged);
+
+    HandPeer peer;
+    QVERIFY(peer.listen());
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    for (QString &l : redLines)
+        l.replace(QLatin1String("%1"), endpoint);
+    stars_->portLE->setText(QString::number(peer.port()));
+    stars_->setLogInTimeout(300ms);
+    stars_->setReconnectInterval(retryMs);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+
+    stars_->connectToStars();
+    QVERIFY(peer.accept());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    if (step != Step::BeforeChallenge)
+        peer.send("7\n");
+    if (step == Step::KeyReceived || step == Step::LoggedIn) {
+        QVERIFY(peer.nextLineIs("Vexlor k1"));
+        QVERIFY(waitForState(ConnectStat::Connecting));
+    }
+    if (step == Step::LoggedIn) {
+        peer.send("System>Vexlor Ok:\n");
+        QVERIFY(ready.wait());
+    }
+
+    switch (act) {
+    case Act::Reset:
+        peer.reset();
+        break;
+    case Act::Close:
+        peer.close();
+        break;
+    case Act::Reject:
+        peer.send("System>Vexlor Er: Bad key\n");
+        break;
+    case Act::Silent:
+        break;
+    }
+    if (label == "Connected") {
+        QVERIFY(!notReady.wait(1000));
+    } else {
+        QVERIFY(notReady.wait());
+        QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    }
+    QCOMPARE(notReady.size(), label == "Connected" ? 0 : 1);
+    QCOMPARE(stars_->statusL->text(), label);
+    QCOMPARE(stars_->connectB->text(), button);
+    QCOMPARE(redLogs_, redLines);
+    if (keyLogged >= 0)
+        QCOMPARE(logs_.count("sending key [Vexlor][********]"), keyLogged);
+    QCOMPARE(stars_->isConnected(), label == "Connected");
+    if (label != "Connected") {
+        QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
+        QCOMPARE(ready.size(), step == Step::LoggedIn ? 1 : 0);
+    }
+    const QString retrying
+        = QStringLiteral("Retrying the connection to %1 every 0.2 s").arg(endpoint);
+    QCOMPARE(logs_.count(retrying), label == "Retrying" ? 1 : 0);
+    if (label == "Retrying") {
+        // And it does try again, quietly.
+        QVERIFY(peer.accept());
+        QCOMPARE(redLogs_, redLines);
+    }
+}
+
+void tst_Stars::sendIntoResetConnection()
+{
+    HandPeer peer;
+    QVERIFY(peer.listen());
+    stars_->portLE->setText(QString::number(peer.port()));
+    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    const auto logInThroughPeer = [&] {
+        stars_->connectToStars();
+        if (!peer.accept())
+            return false;
+        peer.send("7\n");
+        if (!peer.nextLineIs("Vexlor k1"))
+            return false;
+        peer.send("System>Vexlor Ok:\n");
+        return ready.wait();
+    };
+    QVERIFY(logInThroughPeer());
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
+
+    // The reset is on the client's side of the wire before its event loop has seen it.
+    peer.reset();
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::WriteFailed);
+    QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 Stop)"));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QCOMPARE(redLogs_.size(), 1);
+    QVERIFY2(redLogs_.constFirst().startsWith(
+                 QStringLiteral("Stars server 127.0.0.1:%1: ").arg(peer.port())),
+             qPrintable(redLogs_.join('\n')));
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
+    QCOMPARE(stars_->notSentReason(), QString("not connected"));
+
+    // A failure is not carried over to the next connection's lines.
+    QVERIFY(logInThroughPeer());
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Again"), Stars::SendResult::Written);
+    QCOMPARE(asks.last().at(0).toString(), QString("Vexlor>Motor1 Again"));
+    QVERIFY(peer.nextLineIs("Vexlor>Motor1 Again"));
+}
+
+void tst_Stars::retriesStoppedByTheButton_data()
+{
+    QTest::addColumn<bool>("attemptOpen");
+    QTest::newRow("waiting for the next attempt") << false;
+    QTest::newRow("attempt awaiting the challenge") << true;
+}
+
+void tst_Stars::retriesStoppedByTheButton()
+{
+    QFETCH(bool, attemptOpen);
+
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    stars_->portLE->setText(QString::number(port));
+    stars_->setReconnectInterval(attemptOpen ? 50 : 60000);
+    QSignalSpy states(socket(), &QAbstractSocket::stateChanged);
+    stars_->connectToStars();
+    QTRY_COMPARE(stars_->statusL->text(), QString("Retrying"));
+    QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
+    QCOMPARE(stars_->statusL->styleSheet(), QString("background-color: rgb(255, 243, 162);"));
+
+    // A server that takes the connection and says nothing: the retry's attempt stays open.
+    StarsServer silent;
+    silent.setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy silentClients(&silent, &StarsServer::clientDisconnected);
+    if (attemptOpen) {
+        QVERIFY(silent.listen(port));
+        QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(stars_->statusL->text(), QString("Retrying"));
+        QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
+    }
+
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    const QString stopped
+        = QStringLiteral("Stopped retrying the connection to 127.0.0.1:%1").arg(port);
+    QCOMPARE(logs_.count(stopped), 1);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QVERIFY(!stars_->isRetrying());
+    QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    if (attemptOpen)
+        QVERIFY(silentClients.wait());
+    // No attempt follows.
+    states.clear();
+    QVERIFY(!states.wait(300));
+    QCOMPARE(silent.clientCount(), 0);
+
+    // The button connects again afterwards.
+    if (!attemptOpen)
+        stars_->portLE->setText(QString::number(server_->port()));
+    else
+        silent.setMisbehaviour(StarsServer::Misbehaviour::None);
+    silent.setKeyFile(dir_->filePath("Vexlor.key"));
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Connected));
+}
+
+void tst_Stars::retriesSwitchedOffLetTheAttemptFinish()
+{
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    stars_->portLE->setText(QString::number(port));
+    stars_->setReconnectInterval(50);
+    stars_->connectToStars();
+    QTRY_COMPARE(stars_->statusL->text(), QString("Retrying"));
+    StarsServer later;
+    later.setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(&later, &StarsServer::clientConnected);
+    QVERIFY(later.listen(port));
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+
+    stars_->setReconnectInterval(0);
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QVERIFY(!stars_->isRetrying());
+    // The attempt under way still logs in...
+    later.sendLine("7");
+    QVERIFY(QTest::qWaitFor([&] { return !later.receivedLines().isEmpty(); }));
+    QCOMPARE(later.receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    later.sendLine("System>Vexlor Ok:");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    // ...and its end is not retried.
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    later.closeClients();
+    QVERIFY(notReady.wait());
+    QVERIFY(!connected.wait(300));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(logs_.count(
+                 QStringLiteral("Retrying the connection to 127.0.0.1:%1 every 0.05 s").arg(port)),
+             1);
+}
+
+void tst_Stars::restartDuringKeyCheckIsRetried()
+{
+    // The server goes away while checking the key: nothing rejected it, so it is tried again.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::CloseOnKey);
+    stars_->setReconnectInterval(50);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy rejected(server_.get(), &StarsServer::rejected);
+    stars_->connectToStars();
+    QVERIFY(notReady.wait());
+    QVERIFY(stars_->isRetrying());
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    QVERIFY(waitForState(ConnectStat::Connected));
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server_->port());
+    QCOMPARE(logs_.count(QStringLiteral("Reconnected to %1").arg(endpoint)), 1);
+    QCOMPARE(
+        logs_.count(QStringLiteral("Retrying the connection to %1 every 0.05 s").arg(endpoint)), 1);
+    QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor k1"}));
+    QCOMPARE(rejected.size(), 0);
+    QVERIFY(!logs_.join('\n').contains("did not succeed"));
+}
+
+void tst_Stars::slowChallengeStillLogsIn()
+{
+    // Each log-in step has its own ten seconds: a server that takes three for each is waited for.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->connectToStars();
+    QVERIFY(connected.wait());
+    QVERIFY(!notReady.wait(3000));
+    server_->sendLine("7");
+    QVERIFY(serverHasLines(1));
+    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QVERIFY(!notReady.wait(3000));
+    server_->sendLine("System>Vexlor Ok:");
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QVERIFY(redLogs_.isEmpty());
+}
+
+void tst_Stars::dropAfterDisconnectAndConnectIsRetried()
+{
+    stars_->setReconnectInterval(50);
+    QVERIFY(logIn());
+    // The user's Disconnect ends that connection only.
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    QSignalSpy connections(server_.get(), &StarsServer::clientConnected);
+    QVERIFY(!connections.wait(300));
+    QVERIFY(logIn());
+    QCOMPARE(connections.size(), 1);
+
+    // A later drop by the server is retried.
+    server_->closeClients();
+    QVERIFY(connections.wait());
+    QVERIFY(waitForState(ConnectStat::Connected));
+    QCOMPARE(connections.size(), 2);
+    QCOMPARE(logs_.count(QStringLiteral("Reconnected to 127.0.0.1:%1").arg(server_->port())), 1);
 }
 
 QTEST_MAIN(tst_Stars)

@@ -25,6 +25,7 @@ private slots:
     void widgets();
     void statusLabelLook();
     void textsTranslatedInContextStars();
+    void retryingLookTranslated();
     void stateLooks_data();
     void stateLooks();
     void stateWithoutWidgets();
@@ -171,6 +172,20 @@ void tst_StarsForm::textsTranslatedInContextStars()
     QCOMPARE(stars.L03->text(), QString("Host"));
 }
 
+void tst_StarsForm::retryingLookTranslated()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(":/Vexlor_ja_JP.qm"));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QLabel label;
+    QPushButton button;
+    ConnectStat stat;
+    stat.setWidgets(&label, &button);
+    stat.setState(ConnectStat::Retrying);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(label.text(), QString::fromUtf8("\u518d\u63a5\u7d9a\u4e2d"));
+}
+
 void tst_StarsForm::stateLooks_data()
 {
     QTest::addColumn<int>("state");
@@ -191,6 +206,11 @@ void tst_StarsForm::stateLooks_data()
                                << "background-color: rgb(211, 255, 241);"
                                << "Disconnect"
                                << "background-color: rgb(255, 255, 128);";
+    // Trying to connect again: the label of an attempt, the button that ends it.
+    QTest::newRow("Retrying") << 3 << "Retrying"
+                              << "background-color: rgb(255, 243, 162);"
+                              << "Disconnect"
+                              << "background-color: rgb(255, 255, 128);";
 }
 
 void tst_StarsForm::stateLooks()
@@ -243,8 +263,8 @@ void tst_StarsForm::buttonAsks()
     stat.setWidgets(nullptr, &button);
     QSignalSpy askConnect(&stat, &ConnectStat::askConnect);
     QSignalSpy askDisconnect(&stat, &ConnectStat::askDisconnect);
-    const int expectedDisconnects[] = {0, 1, 2};
-    for (int s : {0, 1, 2}) {
+    const int expectedDisconnects[] = {0, 1, 2, 3};
+    for (int s : {0, 1, 2, 3}) {
         stat.setState(s);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(askConnect.size(), 1);

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+
+class QTcpSocket;
+
+// The connection to the STARS server and its key log-in, without widgets: one state, changed
+// only by setState(), and every event (connected, bytes, error, end of the connection, a log-in
+// step's time-out, the retry timer, the user's request) handled by the state it arrives in.
+class StarsLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        Idle, // no connection and none wanted
+        Connecting, // host lookup and TCP connection under way
+        AwaitingChallenge, // connected; the server's challenge has not come yet
+        AwaitingAnswer, // the key line was written; the server's verdict is awaited
+        KeyMissing, // there was no key to send; the server's verdict is awaited all the same
+        Rejected, // the server did not accept the key; the connection is being closed
+        LoggedIn,
+        Closing, // the user asked to disconnect; the connection is being closed
+        WaitingToRetry, // no connection; the retry timer runs
+    };
+    Q_ENUM(State)
+
+    // What became of a line handed to send().
+    enum class SendResult { Written, NotConnected, NotLoggedIn, WriteFailed };
+    Q_ENUM(SendResult)
+
+    // The longest line taken from the server, its LF included; a longer one ends the connection.
+    static constexpr qsizetype maxLineLength = 64 * 1024;
+    // The most bytes left waiting to be written before the peer counts as not reading.
+    static constexpr qint64 maxPendingWrite = 1024 * 1024;
+    // How long each log-in step (the challenge, the answer to the key) may take.
+    static constexpr std::chrono::milliseconds logInTimeout {10000};
+
+    explicit StarsLink(QObject *parent = nullptr);
+    ~StarsLink() override;
+
+    // Read when they are used: the node name at the challenge and at the verdict, the key file
+    // at every challenge.
+    void setNodeName(const QString &name) { nodeName_ = name; }
+    void setKeyFile(const QString &fileName) { keyFile_ = fileName; }
+    // Shortens the wait for each log-in step (for tests); takes effect from the next step.
+    void setLogInTimeout(std::chrono::milliseconds timeout) { logInTimer_.setInterval(timeout); }
+    // The pause before a connection that ended without the user asking is tried again; 0 (the
+    // default) never retries.
+    void setReconnectInterval(int ms);
+    [[nodiscard]] int reconnectInterval() const { return reconnectMs_; }
+
+    [[nodiscard]] State state() const { return state_; }
+    // True from the first failed attempt or lost connection until a log-in succeeds, the retries
+    // are stopped, or a log-in fails.
+    [[nodiscard]] bool isRetrying() const { return retrying_; }
+    // Bytes of an unfinished incoming line held here (the socket's own buffer aside).
+    [[nodiscard]] qsizetype pendingLineBytes() const { return pending_.size(); }
+    // What send() would report now if its bytes could not go out.
+    [[nodiscard]] SendResult unsentResult() const;
+    // The server of the current or last attempt as "host:port", for the messages about it.
+    [[nodiscard]] QString endpoint() const;
+
+    // The connect button or its slot: connects when idle, disconnects when logged in, stops the
+    // retries while they are pending; anything else is left to finish.
+    void userRequest(const QString &host, quint16 port);
+    // Writes one encoded line when logged in.
+    [[nodiscard]] SendResult send(const QByteArray &bytes);
+
+signals:
+    void stateChanged(StarsLink::State state);
+    void loggedIn();
+    // A connection that was open has ended.
+    void ended();
+    // A line received while logged in.
+    void messageLine(const QString &line);
+    void log(const QString &msg, const QColor &c);
+    void vlog(const QString &msg, const QColor &c);
+
+private:
+    void setState(State s);
+    void startAttempt();
+    void attemptFailed();
+    void stopRetrying();
+
+    void onConnected();
+    void onDisconnected();
+    void onError();
+    void onSocketUnconnected();
+    void onReadyRead();
+    void onLogInTimeout();
+    void onRetryTimer();
+
+    void handleLine(const QString &line);
+    void answerChallenge(const QString &challenge);
+    void readKeyFile();
+    [[nodiscard]] bool isAccepted(const QString &line) const;
+    // Writes and flushes; Written only when the socket is still connected after the flush.
+    [[nodiscard]] SendResult write(const QByteArray &bytes);
+    [[nodiscard]] static bool readsIn(State s);
+    [[nodiscard]] bool reads() const { return readsIn(state_); }
+
+    QTcpSocket *socket_ = nullptr;
+    State state_ = State::Idle;
+    // A retry cycle is running: said once when it starts and once when it succeeds, and the
+    // button offers to stop it.
+    bool retrying_ = false;
+    QString nodeName_;
+    QString keyFile_;
+    QStringList keys_;
+    QString host_;
+    quint16 port_ = 0;
+    int reconnectMs_ = 0;
+    QTimer retryTimer_;
+    QTimer logInTimer_;
+    // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
+    QByteArray pending_;
+};
