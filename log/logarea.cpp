@@ -1,7 +1,10 @@
 #include "logarea.h"
 
+#include "app/framepacer.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -18,28 +21,24 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
     // A plain text edit drops its oldest block without laying out the whole document again,
     // which a rich text edit does on every line once it is full.
     LogDisp->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
+    if (maxLines > 0)
+        maxPending_ = maxLines;
+    connect(&FramePacer::instance(), &FramePacer::frame, this, &LogArea::flush);
+    // What the user clicks or types acts on the lines logged before it.
+    LogDisp->installEventFilter(this);
+    LogDisp->viewport()->installEventFilter(this);
 }
 
 void LogArea::log(const QString &msg, const QColor &c)
 {
     const QString line
         = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz: ")) + msg;
-    // The line goes in where the user left the cursor; a selection there is given up, not
-    // replaced, so that no text of the log is lost to an incoming line.
-    QTextCursor cursor = LogDisp->textCursor();
-    if (cursor.hasSelection()) {
-        cursor.clearSelection();
-        LogDisp->setTextCursor(cursor);
-    }
-    QTextCharFormat format;
-    format.setForeground(c);
-    // The edit's own cursor sits at the insertion point and so moves past the new text, as it
-    // does when the user types.
-    cursor.insertText(line + QLatin1Char('\n'), format);
-    if (KeepAtEnd->isChecked())
-        LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     if (IsWriteTo->isChecked())
         appendToFile(line);
+    if (pending_.size() >= maxPending_)
+        flush();
+    pending_.push_back({line, c});
+    FramePacer::instance().request();
 }
 
 void LogArea::log(const QString &msg)
@@ -56,6 +55,49 @@ void LogArea::vlog(const QString &msg, const QColor &c)
 void LogArea::vlog(const QString &msg)
 {
     vlog(msg, QColor(0, 0, 0));
+}
+
+void LogArea::flush()
+{
+    if (pending_.empty())
+        return;
+    // The lines go in where the user left the cursor; a selection there is given up, not
+    // replaced, so that no text of the log is lost to an incoming line.
+    QTextCursor cursor = LogDisp->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        LogDisp->setTextCursor(cursor);
+    }
+    const bool keepAtEnd = KeepAtEnd->isChecked();
+    QTextCharFormat format;
+    // One edit: the document is laid out, trimmed to its block count and painted once.
+    cursor.beginEditBlock();
+    for (const Line &line : pending_) {
+        format.setForeground(line.colour);
+        // The edit's own cursor sits at the insertion point and so moves past the new text, as
+        // it does when the user types.
+        cursor.insertText(line.text + QLatin1Char('\n'), format);
+        if (keepAtEnd)
+            cursor.movePosition(QTextCursor::End);
+    }
+    cursor.endEditBlock();
+    pending_.clear();
+    if (keepAtEnd)
+        LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+}
+
+bool LogArea::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        flush();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 // Opened and closed for every line, so that no handle stays open and a renamed file takes effect

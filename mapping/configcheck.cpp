@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/gamepadnames.h"
+#include "input/sdl3c.h"
 
 #include <QHash>
 #include <QSet>
@@ -151,6 +152,7 @@ QStringList Checker::run()
     collectIds();
     const qsizetype count = store_.entryCount();
     qsizetype lastDefaultSet = -1;
+    qsizetype lastPollInterval = -1;
     for (qsizetype i = 0; i < count; ++i) {
         // What the user typed on the command line is seen at once; only the files are checked.
         if (store_.entryOrigin(i).file == ConfigStore::commandLine())
@@ -170,6 +172,8 @@ QStringList Checker::run()
             checkAssign(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet = i;
+        else if (upper == QLatin1String("POLL_INTERVAL"))
+            lastPollInterval = i;
     }
 
     // Only the last DEFAULT_SET line counts.
@@ -177,6 +181,17 @@ QStringList Checker::run()
         const QString name = store_.value(QStringLiteral("DEFAULT_SET"));
         if (!sets_.contains(name))
             reportMissing(lastDefaultSet, QStringLiteral("set"), name, sets_);
+    }
+
+    // Only the last Poll_Interval line counts.
+    if (lastPollInterval >= 0) {
+        const QString text = store_.value(QStringLiteral("Poll_Interval"));
+        if (!SDL3c::pollIntervalOf(text)) {
+            report(lastPollInterval,
+                   QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 "
+                                  "to 10; the pump polls every 10 ms")
+                       .arg(quoted(text)));
+        }
     }
 
     for (const ConfigStore::Problem &problem : store_.problems())
@@ -383,6 +398,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("STARS_Server"),
         QStringLiteral("STARS_Port"),
         QStringLiteral("STARS_Reconnect"),
+        QStringLiteral("Poll_Interval"),
         QStringLiteral("ACTION"),
         QStringLiteral("SET"),
         QStringLiteral("DEFAULT_SET"),

@@ -93,7 +93,12 @@ private:
     void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
     void startWith(const QByteArray &config, bool waitForLogIn = true,
                    const QString &keyFile = QString());
-    [[nodiscard]] QString logText() const { return body_->logA_->LogDisp->toPlainText(); }
+    // The log panel shows lines at its next frame; what was logged so far is shown first.
+    [[nodiscard]] QString logText() const
+    {
+        body_->logA_->flush();
+        return body_->logA_->LogDisp->toPlainText();
+    }
     [[nodiscard]] QStringList logMessages() const;
     [[nodiscard]] QList<QFrame *> panels() const;
     // The value a controller's panel shows for one of its buttons or axes (by SDL index).
