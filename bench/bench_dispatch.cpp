@@ -340,7 +340,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
 
         // The release must be taken by the pump before the next press, or SDL sees no change.
         pad.setButton(sdlButtonX, false);
-        if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); })) {
+        if (!waitUntil([xValue] { return latestText(xValue) == QLatin1String("0"); })) {
             std::fprintf(stderr, "press %d: the release was not seen\n", i + 1);
             return 1;
         }

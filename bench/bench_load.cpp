@@ -386,7 +386,7 @@ private:
             latencies.push_back(pressArrivedAt_ - pressedAt);
             // The release must be taken by the pump before the next press, or SDL sees none.
             pads.front()->setButton(sdlButtonX, false);
-            if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); }))
+            if (!waitUntil([xValue] { return latestText(xValue) == QLatin1String("0"); }))
                 return fail("a release was not seen");
         }
 

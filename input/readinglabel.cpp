@@ -11,6 +11,8 @@ ReadingLabel::ReadingLabel(QWidget *parent)
     : QLabel(parent)
 {
     advances_.fill(-1);
+    // Opaque, so that a new reading repaints the label alone, not the panel's frame behind it.
+    setAutoFillBackground(true);
     connect(&FramePacer::instance(), &FramePacer::frame, this, &ReadingLabel::flush);
 }
 

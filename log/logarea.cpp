@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
+#include <algorithm>
 
 LogArea::LogArea(QWidget *parent, unsigned maxLines)
     : QFrame(parent)
@@ -31,8 +34,7 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
 
 void LogArea::log(const QString &msg, const QColor &c)
 {
-    const QString line
-        = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz: ")) + msg;
+    const QString line = stamp() + msg;
     if (IsWriteTo->isChecked())
         appendToFile(line);
     if (pending_.size() >= maxPending_)
@@ -61,6 +63,7 @@ void LogArea::flush()
 {
     if (pending_.empty())
         return;
+    makeRoom();
     // The lines go in where the user left the cursor; a selection there is given up, not
     // replaced, so that no text of the log is lost to an incoming line.
     QTextCursor cursor = LogDisp->textCursor();
@@ -69,8 +72,10 @@ void LogArea::flush()
         LogDisp->setTextCursor(cursor);
     }
     const bool keepAtEnd = KeepAtEnd->isChecked();
+    const QTextDocument *document = LogDisp->document();
     QTextCharFormat format;
-    // One edit: the document is laid out, trimmed to its block count and painted once.
+    // One edit: the new text is laid out and painted once. Within it a cursor that moves by
+    // position lays nothing out.
     cursor.beginEditBlock();
     for (const Line &line : pending_) {
         format.setForeground(line.colour);
@@ -78,12 +83,35 @@ void LogArea::flush()
         // it does when the user types.
         cursor.insertText(line.text + QLatin1Char('\n'), format);
         if (keepAtEnd)
-            cursor.movePosition(QTextCursor::End);
+            cursor.setPosition(document->characterCount() - 1);
     }
     cursor.endEditBlock();
     pending_.clear();
     if (keepAtEnd)
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+}
+
+// Drops the oldest blocks that the pending lines push over the cap, in an edit of its own: the
+// document's own trimming lays out every block it drops, and one edit from the first block to
+// the last would have the layout walk the whole document.
+void LogArea::makeRoom()
+{
+    QTextDocument *document = LogDisp->document();
+    const int maxBlocks = document->maximumBlockCount();
+    if (maxBlocks <= 0)
+        return;
+    int incoming = 0;
+    for (const Line &line : pending_)
+        incoming += int(line.text.count(QLatin1Char('\n'))) + 1;
+    const int blocks = document->blockCount();
+    const int excess = std::min(blocks + incoming - maxBlocks, blocks - 1);
+    if (excess <= 0)
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
 }
 
 bool LogArea::eventFilter(QObject *watched, QEvent *event)
@@ -98,6 +126,20 @@ bool LogArea::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+// The local time costs a system call (the time zone is looked up again) and a formatting; both
+// are done once a second, and only the milliseconds for every line.
+QString LogArea::stamp()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
+    if (second != stampSecond_) {
+        stampSecond_ = second;
+        stampPrefix_ = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                           .toString(QStringLiteral("yy/MM/dd hh:mm:ss."));
+    }
+    return stampPrefix_ + QStringLiteral("%1: ").arg(now % 1000, 3, 10, QLatin1Char('0'));
 }
 
 // Opened and closed for every line, so that no handle stays open and a renamed file takes effect

@@ -36,9 +36,14 @@ private:
     };
 
     void appendToFile(const QString &line) const;
+    void makeRoom();
+    // "yy/MM/dd hh:mm:ss.zzz: " for the current local time.
+    [[nodiscard]] QString stamp();
 
     // Lines logged but not yet shown, oldest first.
     std::vector<Line> pending_;
     // More than the display keeps are never held back.
     std::size_t maxPending_ = 2000;
+    qint64 stampSecond_ = -1;
+    QString stampPrefix_;
 };
