@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <new>
 #include <sys/socket.h>
 #include <thread>
@@ -572,6 +573,7 @@ public:
     [[nodiscard]] bool finished() const { return finished_; }
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] const std::vector<qint64> &latencies() const { return latencies_; }
+    [[nodiscard]] int missed() const { return missed_; }
 
 private:
     void run()
@@ -583,12 +585,12 @@ private:
             arrival_.reset();
             const qint64 pressedAt = clock_.nsecsElapsed();
             pad_.setButton(sdlButtonX, true);
-            const qint64 arrivedAt = arrival_.wait(std::chrono::seconds(5));
-            if (arrivedAt < 0) {
+            const qint64 arrivedAt = arrival_.wait(std::chrono::seconds(2));
+            if (arrivedAt >= 0)
+                latencies_.push_back(arrivedAt - pressedAt);
+            // A press whose line never came is counted, and the run ends after a few of them.
+            else if (++missed_ > 5)
                 failed_ = true;
-                break;
-            }
-            latencies_.push_back(arrivedAt - pressedAt);
             // The release must be taken by a poll before the next press, or SDL sees none.
             pad_.setButton(sdlButtonX, false);
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -604,6 +606,7 @@ private:
     std::vector<qint64> latencies_;
     std::atomic<bool> finished_ {false};
     std::atomic<bool> failed_ {false};
+    std::atomic<int> missed_ {0};
 };
 
 // A STARS-like server in a thread of its own that marks the arrival of the press's line.
@@ -659,7 +662,8 @@ private:
 // One round of the program with Poll_Interval 1: the example configuration, logged in, one
 // virtual controller, presses from a thread of their own.
 int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
-                const QElapsedTimer &clock, int presses, std::vector<qint64> &latencies)
+                const QElapsedTimer &clock, int presses, std::vector<qint64> &latencies,
+                int &missed)
 {
     ConfigStore store;
     if (!readExample(store, server.port(), keyFile))
@@ -688,6 +692,7 @@ int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
         return 1;
     }
     latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
+    missed += presser.missed();
     return 0;
 }
 
@@ -697,6 +702,9 @@ int connectBare(quint16 port)
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
+    // As the program's client does: no line waits for the acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -726,7 +734,7 @@ int connectBare(quint16 port)
 // One round of the bare loop: SDL_PollEvent until the queue is empty, writing the command line
 // for a press of X, then SDL_Delay(1).
 int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock, int presses,
-              std::vector<qint64> &latencies)
+              std::vector<qint64> &latencies, int &missed)
 {
     VirtualGamepad::setHeadlessHints();
     if (!SDL_Init(SDL_INIT_GAMEPAD)) {
@@ -767,6 +775,7 @@ int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock
             SDL_Delay(1);
         }
         failed = presser.failed();
+        missed += presser.missed();
         latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
         if (gamepad)
             SDL_CloseGamepad(gamepad);
@@ -801,11 +810,14 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
     const int perRound = std::max(1, presses / rounds);
     std::vector<qint64> vexlor;
     std::vector<qint64> bare;
+    int vexlorMissed = 0;
+    int bareMissed = 0;
     for (int round = 0; round < rounds; ++round) {
-        if (const int rc = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor))
+        if (const int rc
+            = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor, vexlorMissed))
             return rc;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (const int rc = bareRound(server, arrival, clock, perRound, bare))
+        if (const int rc = bareRound(server, arrival, clock, perRound, bare, bareMissed))
             return rc;
     }
     const Spread v = spreadOf(vexlor);
@@ -817,6 +829,8 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
                 "Vexlor, Poll_Interval 1", v.median, v.p99, v.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
                 "bare SDL loop, SDL_Delay(1)", b.median, b.p99, b.max);
+    std::printf("   presses whose line never came: Vexlor %d, bare loop %d\n", vexlorMissed,
+                bareMissed);
     std::printf("   %-40s median %7.2f      p99 %7.2f\n", "ratio Vexlor / bare loop",
                 b.median > 0 ? v.median / b.median : 0.0, b.p99 > 0 ? v.p99 / b.p99 : 0.0);
     return 0;
