@@ -2,8 +2,13 @@
 //  1. end to end, with the example configuration, a logged-in client and a virtual controller:
 //     the time from pressing X on the controller to the command line arriving at the server;
 //  2. the cost of one call of the dispatch slot against assignment tables of growing size, and
-//     the heap allocations it makes.
+//     the heap allocations it makes;
+//  3. the same press to server with Poll_Interval 1, side by side with a bare SDL loop that polls
+//     every millisecond and writes the line to its socket itself (same kind of virtual
+//     controller, same server), in alternating rounds of one run.
 // Prints figures only; nothing here judges them.
+//
+//   bench_dispatch [PRESSES]   (default 1000 for 1; section 3 takes PRESSES / 2 of each)
 
 #include "app/configstore.h"
 #include "input/pad.h"
@@ -25,12 +30,21 @@
 #include <QTimer>
 #include <SDL3/SDL.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <new>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 // Heap allocations are counted where they happen. Qt's strings and lists take their memory from
@@ -208,6 +222,21 @@ void writeKeyFile(const QString &path)
         file.write("bench-key\n");
 }
 
+// The example configuration, for the server on 127.0.0.1 at `port` and the given key file.
+bool readExample(ConfigStore &store, quint16 port, const QString &keyFile)
+{
+    if (!store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"))) {
+        std::fprintf(stderr, "cannot read the example configuration\n");
+        return false;
+    }
+    const QString portText = QString::number(port);
+    store.set(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("127.0.0.1"));
+    store.set(QStringLiteral("STARS_Port"), portText, portText);
+    store.set(QStringLiteral("Key_File_Name"), keyFile, keyFile);
+    return true;
+}
+
 // End to end, press to server: press and release X on a virtual controller, press after press. The
 // server runs in a thread of its own, as a real server runs in a process of its own: a line counts
 // as arrived when the server thread reads it, not when the program's event loop gets round to it.
@@ -258,15 +287,8 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
     }
 
     ConfigStore store;
-    if (!store.read(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"))) {
-        std::fprintf(stderr, "cannot read the example configuration\n");
+    if (!readExample(store, serverPort, keyFile))
         return 1;
-    }
-    const QString port = QString::number(serverPort);
-    store.set(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"),
-              QStringLiteral("127.0.0.1"));
-    store.set(QStringLiteral("STARS_Port"), port, port);
-    store.set(QStringLiteral("Key_File_Name"), keyFile, keyFile);
 
     Body body(store);
     body.show();
@@ -319,7 +341,7 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
 
         // The release must be taken by the pump before the next press, or SDL sees no change.
         pad.setButton(sdlButtonX, false);
-        if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); })) {
+        if (!waitUntil([xValue] { return latestText(xValue) == QLatin1String("0"); })) {
             std::fprintf(stderr, "press %d: the release was not seen\n", i + 1);
             return 1;
         }
@@ -493,6 +515,327 @@ int measureDispatch(int size, SizeFigures &figures)
     return 0;
 }
 
+// The moment the server thread read the press's line, handed to the thread that waits for it.
+class Arrival
+{
+public:
+    void reset()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        at_ = -1;
+    }
+    void mark(qint64 ns)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            at_ = ns;
+        }
+        arrived_.notify_all();
+    }
+    // The time of arrival, or -1 when the line did not come within the time-out.
+    qint64 wait(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, timeout, [this] { return at_ >= 0; });
+        return at_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    qint64 at_ = -1;
+};
+
+// Presses and releases X on a virtual controller from a thread of its own, as a hand would, at a
+// random moment of the poll period, and takes the time from each press to its line at the server.
+class Presser
+{
+public:
+    Presser(VirtualGamepad &pad, Arrival &arrival, const QElapsedTimer &clock, int presses)
+        : pad_(pad)
+        , arrival_(arrival)
+        , clock_(clock)
+        , presses_(presses)
+    {
+    }
+    Presser(const Presser &) = delete;
+    Presser &operator=(const Presser &) = delete;
+    ~Presser()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void start()
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    [[nodiscard]] bool finished() const { return finished_; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] const std::vector<qint64> &latencies() const { return latencies_; }
+    [[nodiscard]] int missed() const { return missed_; }
+
+private:
+    void run()
+    {
+        latencies_.reserve(std::size_t(presses_));
+        for (int i = 0; i < presses_ && !failed_; ++i) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(QRandomGenerator::global()->bounded(2000)));
+            arrival_.reset();
+            const qint64 pressedAt = clock_.nsecsElapsed();
+            pad_.setButton(sdlButtonX, true);
+            const qint64 arrivedAt = arrival_.wait(std::chrono::seconds(2));
+            if (arrivedAt >= 0)
+                latencies_.push_back(arrivedAt - pressedAt);
+            // A press whose line never came is counted, and the run ends after a few of them.
+            else if (++missed_ > 5)
+                failed_ = true;
+            // The release must be taken by a poll before the next press, or SDL sees none.
+            pad_.setButton(sdlButtonX, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        finished_ = true;
+    }
+
+    VirtualGamepad &pad_;
+    Arrival &arrival_;
+    const QElapsedTimer &clock_;
+    const int presses_;
+    std::thread thread_;
+    std::vector<qint64> latencies_;
+    std::atomic<bool> finished_ {false};
+    std::atomic<bool> failed_ {false};
+    std::atomic<int> missed_ {0};
+};
+
+// A STARS-like server in a thread of its own that marks the arrival of the press's line.
+class ServerThread
+{
+public:
+    ServerThread(const QString &keyFile, Arrival &arrival, const QElapsedTimer &clock)
+    {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(
+            &anchor_,
+            [&, this] {
+                server_ = std::make_unique<StarsServer>();
+                if (!server_->listen())
+                    return;
+                port_ = server_->port();
+                server_->setKeyFile(keyFile);
+                QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
+                                 [&arrival, &clock](const QByteArray &line) {
+                                     if (line == expectedLine)
+                                         arrival.mark(clock.nsecsElapsed());
+                                 });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ServerThread(const ServerThread &) = delete;
+    ServerThread &operator=(const ServerThread &) = delete;
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(
+            &anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    [[nodiscard]] quint16 port() const { return port_; }
+    [[nodiscard]] QStringList loggedInNodes()
+    {
+        QStringList nodes;
+        QMetaObject::invokeMethod(
+            &anchor_, [this, &nodes] { nodes = server_->loggedInNodes(); },
+            Qt::BlockingQueuedConnection);
+        return nodes;
+    }
+
+private:
+    QThread thread_;
+    QObject anchor_;
+    std::unique_ptr<StarsServer> server_;
+    quint16 port_ = 0;
+};
+
+// One round of the program with Poll_Interval 1: the example configuration, logged in, one
+// virtual controller, presses from a thread of their own.
+int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
+                const QElapsedTimer &clock, int presses, std::vector<qint64> &latencies,
+                int &missed)
+{
+    ConfigStore store;
+    if (!readExample(store, server.port(), keyFile))
+        return 1;
+    store.set(QStringLiteral("Poll_Interval"), QStringLiteral("1"), QStringLiteral("1"));
+
+    VirtualGamepad::setHeadlessHints();
+    Body body(store);
+    body.show();
+    if (!waitUntil(
+            [&server] { return server.loggedInNodes().contains(QStringLiteral("Vexlor")); })) {
+        std::fprintf(stderr, "no log-in at the server\n");
+        return 1;
+    }
+    VirtualGamepad pad(QStringLiteral("Bench Pad"));
+    if (!waitUntil([&body] { return body.padsLayout_->count() > 0; })) {
+        std::fprintf(stderr, "the controller did not connect\n");
+        return 1;
+    }
+    waitUntil([] { return false; }, 100);
+    Presser presser(pad, arrival, clock, presses);
+    presser.start();
+    waitUntil([&presser] { return presser.finished(); }, presses * 1000);
+    if (!presser.finished() || presser.failed()) {
+        std::fprintf(stderr, "a press of the program's round did not reach the server\n");
+        return 1;
+    }
+    latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
+    missed += presser.missed();
+    return 0;
+}
+
+// A blocking TCP connection on 127.0.0.1, logged in as the program's node.
+int connectBare(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    // As the program's client does: no line waits for the acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // The challenge line, then the key line; the answer ends the log-in.
+    const auto readLine = [fd] {
+        QByteArray line;
+        char c = 0;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            line.append(c);
+        return line;
+    };
+    readLine();
+    const QByteArray key = "Vexlor bench-key\n";
+    if (::send(fd, key.constData(), std::size_t(key.size()), MSG_NOSIGNAL) != key.size()
+        || !readLine().endsWith("Ok:")) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One round of the bare loop: SDL_PollEvent until the queue is empty, writing the command line
+// for a press of X, then SDL_Delay(1).
+int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock, int presses,
+              std::vector<qint64> &latencies, int &missed)
+{
+    VirtualGamepad::setHeadlessHints();
+    if (!SDL_Init(SDL_INIT_GAMEPAD)) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    const auto quit = qScopeGuard([] { SDL_Quit(); });
+    const int fd = connectBare(server.port());
+    if (fd < 0) {
+        std::fprintf(stderr, "the bare loop cannot log in\n");
+        return 1;
+    }
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray line = expectedLine + '\n';
+    int failed = 0;
+    {
+        VirtualGamepad pad(QStringLiteral("Bench Pad"));
+        Presser presser(pad, arrival, clock, presses);
+        SDL_Gamepad *gamepad = nullptr;
+        QElapsedTimer opened;
+        bool started = false;
+        while (!presser.finished()) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                if (event.type == SDL_EVENT_GAMEPAD_ADDED && !gamepad) {
+                    gamepad = SDL_OpenGamepad(event.gdevice.which);
+                    opened.start();
+                } else if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN
+                           && event.gbutton.button == sdlButtonX) {
+                    ::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
+                }
+            }
+            // As in the program's round: the first readings after opening pass first.
+            if (gamepad && !started && opened.elapsed() > 100) {
+                presser.start();
+                started = true;
+            }
+            SDL_Delay(1);
+        }
+        failed = presser.failed();
+        missed += presser.missed();
+        latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
+        if (gamepad)
+            SDL_CloseGamepad(gamepad);
+    }
+    if (failed) {
+        std::fprintf(stderr, "a press of the bare loop did not reach the server\n");
+        return 1;
+    }
+    return 0;
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Arrival arrival;
+    const QString keyFile = dir.filePath(QStringLiteral("bare.key"));
+    writeKeyFile(keyFile);
+    ServerThread server(keyFile, arrival, clock);
+    if (server.port() == 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    const double loadBefore = loadAverage();
+    constexpr int rounds = 4;
+    const int perRound = std::max(1, presses / rounds);
+    std::vector<qint64> vexlor;
+    std::vector<qint64> bare;
+    int vexlorMissed = 0;
+    int bareMissed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (const int rc
+            = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor, vexlorMissed))
+            return rc;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (const int rc = bareRound(server, arrival, clock, perRound, bare, bareMissed))
+            return rc;
+    }
+    const Spread v = spreadOf(vexlor);
+    const Spread b = spreadOf(bare);
+    std::printf("\n3. press of X to the line at the server, %d rounds of %d presses each, "
+                "alternating (load average %.1f before, %.1f after)\n",
+                rounds, perRound, loadBefore, loadAverage());
+    std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
+                "Vexlor, Poll_Interval 1", v.median, v.p99, v.max);
+    std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
+                "bare SDL loop, SDL_Delay(1)", b.median, b.p99, b.max);
+    std::printf("   presses whose line never came: Vexlor %d, bare loop %d\n", vexlorMissed,
+                bareMissed);
+    std::printf("   %-40s median %7.2f      p99 %7.2f\n", "ratio Vexlor / bare loop",
+                b.median > 0 ? v.median / b.median : 0.0, b.p99 > 0 ? v.p99 / b.p99 : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -502,10 +845,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     VirtualGamepad::setHeadlessHints();
     const int presses = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1000;
+    // Only the comparison with the bare loop, for repeating it alone.
+    const bool onlyBare = argc > 2 && QByteArray(argv[2]) == "--bare-only";
 
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    if (onlyBare)
+        return measureAgainstBareLoop(dir, presses / 2);
     if (const int rc = measureEndToEnd(dir, presses))
         return rc;
     QCoreApplication::processEvents();

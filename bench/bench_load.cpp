@@ -2,14 +2,18 @@
 // change every few milliseconds, each change firing an action that sends a line to a loopback
 // server and logs it, with the log panel already holding its 2000 lines. Meanwhile X is pressed
 // again and again and the time from the press to its line at the server is taken; the same
-// presses are timed first with the sticks still, so both spreads come from one run.
+// presses are timed first with the sticks still, so both spreads come from one run. Before both,
+// the program's CPU with the controllers connected and nothing moving.
 //
-// Prints figures only; nothing here judges them.
+// Prints figures only; nothing here judges them. The platform is the one QT_QPA_PLATFORM names
+// (offscreen when unset); under xvfb-run with QT_QPA_PLATFORM=xcb it paints to a real X server.
 //
-//   bench_load [--controllers N] [--presses N] [--interval MS]
+//   bench_load [--controllers N] [--presses N] [--interval MS] [--poll MS] [--idle S]
 //     --controllers  virtual controllers with moving sticks (default 4)
 //     --presses      presses timed in each phase (default 150; the load lasts as long as they do)
 //     --interval     milliseconds between two readings of every stick axis (default 5)
+//     --poll         the program's Poll_Interval (default 10)
+//     --idle         seconds of the idle measurement (default 5)
 
 #include "app/configstore.h"
 #include "mapping/body.h"
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -30,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <sys/resource.h>
@@ -49,6 +55,8 @@ struct Options
     int controllers = 4;
     int presses = 150;
     int intervalMs = 5;
+    int pollMs = 10;
+    int idleSeconds = 5;
 };
 
 Options parse(const QStringList &args)
@@ -62,6 +70,10 @@ Options parse(const QStringList &args)
             options.presses = value;
         else if (args.at(i) == QLatin1String("--interval"))
             options.intervalMs = value;
+        else if (args.at(i) == QLatin1String("--poll"))
+            options.pollMs = value;
+        else if (args.at(i) == QLatin1String("--idle"))
+            options.idleSeconds = value;
         else
             std::fprintf(stderr, "unknown option %s\n", qPrintable(args.at(i)));
     }
@@ -106,7 +118,7 @@ Spread spreadOf(std::vector<qint64> ns)
 // One CONTROLLER line per virtual controller; every stick axis of every controller has an
 // assignment that holds for any reading (greater than -2), as a jog assignment that follows the
 // stick does, and sends to a node of its own; X on the first controller closes the shutter.
-ConfigStore loadStore(int controllers, quint16 port, const QString &keyFile)
+ConfigStore loadStore(int controllers, int pollMs, quint16 port, const QString &keyFile)
 {
     ConfigStore store;
     const auto add = [&store](const QString &key, const QString &rest) {
@@ -116,6 +128,7 @@ ConfigStore loadStore(int controllers, quint16 port, const QString &keyFile)
     add(QStringLiteral("STARS_Server"), QStringLiteral("127.0.0.1"));
     add(QStringLiteral("STARS_Port"), QString::number(port));
     add(QStringLiteral("Key_File_Name"), keyFile);
+    add(QStringLiteral("Poll_Interval"), QString::number(pollMs));
     add(QStringLiteral("ACTION"), QStringLiteral(R"(Ac01 "Shutter In" Shutter "SetValue 1")"));
     add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_X "x" "X")"));
     const char *const axisNames[stickAxes] = {"leftx", "lefty", "rightx", "righty"};
@@ -226,7 +239,8 @@ public:
             return rc;
         const auto stopServer = qScopeGuard([this] { this->stopServer(); });
 
-        const ConfigStore store = loadStore(options_.controllers, serverPort_, keyFile());
+        const ConfigStore store
+            = loadStore(options_.controllers, options_.pollMs, serverPort_, keyFile());
         Body body(store);
         body.resize(900, 700);
         body.show();
@@ -255,6 +269,18 @@ public:
         for (int i = 0; i < 2000; ++i)
             body.logA_->log(QStringLiteral("filler %1").arg(i), QColor(0, 0, 0));
         QCoreApplication::processEvents();
+        waitUntil([] { return false; }, 200);
+
+        // Connected and still: what polling alone costs.
+        const double idleProcessBefore = processCpuSeconds();
+        const double idleServerBefore = serverCpuSeconds();
+        QElapsedTimer idleWall;
+        idleWall.start();
+        waitUntil([] { return false; }, options_.idleSeconds * 1000);
+        const double idleSeconds = double(idleWall.nsecsElapsed()) / 1e9;
+        idleCpu_ = 100.0
+            * (processCpuSeconds() - idleProcessBefore - (serverCpuSeconds() - idleServerBefore))
+            / idleSeconds;
 
         Phase quiet;
         if (const int rc = measure(pads, xValue, false, quiet))
@@ -360,7 +386,7 @@ private:
             latencies.push_back(pressArrivedAt_ - pressedAt);
             // The release must be taken by the pump before the next press, or SDL sees none.
             pads.front()->setButton(sdlButtonX, false);
-            if (!waitUntil([xValue] { return xValue->text() == QLatin1String("0"); }))
+            if (!waitUntil([xValue] { return latestText(xValue) == QLatin1String("0"); }))
                 return fail("a release was not seen");
         }
 
@@ -391,9 +417,14 @@ private:
 
     void print(const Phase &quiet, const Phase &load) const
     {
+        double average[1] = {0};
+        getloadavg(average, 1);
         std::printf("%d controllers, 4 stick axes each moved every %d ms, %d presses of X per "
-                    "phase, log panel at 2000 lines, server on 127.0.0.1 in its own thread\n\n",
+                    "phase, log panel at 2000 lines, server on 127.0.0.1 in its own thread\n",
                     options_.controllers, options_.intervalMs, options_.presses);
+        std::printf("platform %s, Poll_Interval %d, load average %.1f at the end\n\n",
+                    qPrintable(QGuiApplication::platformName()), options_.pollMs, average[0]);
+        std::printf("%-44s %12.2f\n", "idle, controllers still: CPU, % of one core", idleCpu_);
         std::printf("%-44s %12s %12s\n", "", "sticks still", "sticks moving");
         std::printf("%-44s %12.2f %12.2f\n", "phase length (s)", quiet.seconds, load.seconds);
         const auto rate = [](long long n, const Phase &p) { return double(n) / p.seconds; };
@@ -444,6 +475,7 @@ private:
     std::atomic<qint64> pressArrivedAt_ {-1};
     std::atomic<long long> received_ {0};
     long long reported_ = 0;
+    double idleCpu_ = 0;
 };
 
 } // namespace

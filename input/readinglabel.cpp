@@ -1,5 +1,7 @@
 #include "readinglabel.h"
 
+#include "app/framepacer.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -9,14 +11,29 @@ ReadingLabel::ReadingLabel(QWidget *parent)
     : QLabel(parent)
 {
     advances_.fill(-1);
+    // Opaque, so that a new reading repaints the label alone, not the panel's frame behind it.
+    setAutoFillBackground(true);
+    connect(&FramePacer::instance(), &FramePacer::frame, this, &ReadingLabel::flush);
 }
 
 void ReadingLabel::showText(const QString &text)
 {
-    setText(text);
-    const int estimated = estimate(text);
+    pending_ = text;
+    if (!hasPending_) {
+        hasPending_ = true;
+        FramePacer::instance().request();
+    }
+}
+
+void ReadingLabel::flush()
+{
+    if (!hasPending_)
+        return;
+    hasPending_ = false;
+    setText(pending_);
+    const int estimated = estimate(pending_);
     if (estimated > widest_)
-        hold(text, estimated);
+        hold(pending_, estimated);
 }
 
 // Shaping a text to measure it costs about as much as showing it; the sum of its characters'

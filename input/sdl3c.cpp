@@ -26,10 +26,29 @@ void SDL3c::setCatalogues(const ControllerCatalogue &controllers, const ButtonCa
     pads_.setCatalogues(controllers_, buttons_);
 }
 
+std::optional<int> SDL3c::pollIntervalOf(const QString &text)
+{
+    bool ok = false;
+    const int ms = text.toInt(&ok, 10);
+    if (!ok || ms < 1 || ms > defaultPollInterval)
+        return std::nullopt;
+    return ms;
+}
+
+void SDL3c::setPollInterval(int ms)
+{
+    pollInterval_ = ms;
+    if (timer_)
+        timer_->setInterval(ms);
+}
+
 void SDL3c::start()
 {
     timer_ = std::make_unique<QTimer>();
-    timer_->setInterval(10);
+    // The poll interval is the floor of the delay from a press to its command; a coarse timer
+    // may be moved by up to 5% to fire with others.
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(pollInterval_);
     connect(timer_.get(), &QTimer::timeout, this, &SDL3c::procSDLEvents);
     timer_->start();
 }

@@ -8,13 +8,15 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class ButtonCatalogue;
 class ControllerCatalogue;
 
-// The program's contact with SDL: polls SDL's event queue every 10 ms on the GUI thread, opens and
-// closes controllers as SDL reports them, keeps their model up to date and signals every change.
+// The program's contact with SDL: polls SDL's event queue every 10 ms (or the poll interval set) on
+// the GUI thread, opens and closes controllers as SDL reports them, keeps their model up to date
+// and signals every change.
 class SDL3c : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,15 @@ public:
     void setCatalogues(const ControllerCatalogue &controllers, const ButtonCatalogue &buttons);
 
     [[nodiscard]] const Pads &pads() const { return pads_; }
+
+    static constexpr int defaultPollInterval = 10;
+    // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
+    [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);
+    // Milliseconds between two polls; takes effect at once when polling has started.
+    void setPollInterval(int ms);
+    [[nodiscard]] int pollInterval() const { return pollInterval_; }
+    // The polling timer, none before start().
+    [[nodiscard]] const QTimer *pollTimer() const { return timer_.get(); }
 
 signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
@@ -51,4 +62,5 @@ private:
     QElapsedTimer clock_;
     const ControllerCatalogue *controllers_ = nullptr;
     const ButtonCatalogue *buttons_ = nullptr;
+    int pollInterval_ = defaultPollInterval;
 };

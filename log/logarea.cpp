@@ -1,11 +1,17 @@
 #include "logarea.h"
 
+#include "app/framepacer.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
+#include <algorithm>
 
 LogArea::LogArea(QWidget *parent, unsigned maxLines)
     : QFrame(parent)
@@ -18,28 +24,23 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
     // A plain text edit drops its oldest block without laying out the whole document again,
     // which a rich text edit does on every line once it is full.
     LogDisp->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
+    if (maxLines > 0)
+        maxPending_ = maxLines;
+    connect(&FramePacer::instance(), &FramePacer::frame, this, &LogArea::flush);
+    // What the user clicks or types acts on the lines logged before it.
+    LogDisp->installEventFilter(this);
+    LogDisp->viewport()->installEventFilter(this);
 }
 
 void LogArea::log(const QString &msg, const QColor &c)
 {
-    const QString line
-        = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz: ")) + msg;
-    // The line goes in where the user left the cursor; a selection there is given up, not
-    // replaced, so that no text of the log is lost to an incoming line.
-    QTextCursor cursor = LogDisp->textCursor();
-    if (cursor.hasSelection()) {
-        cursor.clearSelection();
-        LogDisp->setTextCursor(cursor);
-    }
-    QTextCharFormat format;
-    format.setForeground(c);
-    // The edit's own cursor sits at the insertion point and so moves past the new text, as it
-    // does when the user types.
-    cursor.insertText(line + QLatin1Char('\n'), format);
-    if (KeepAtEnd->isChecked())
-        LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    const QString line = stamp() + msg;
     if (IsWriteTo->isChecked())
         appendToFile(line);
+    if (pending_.size() >= maxPending_)
+        flush();
+    pending_.push_back({line, c});
+    FramePacer::instance().request();
 }
 
 void LogArea::log(const QString &msg)
@@ -56,6 +57,89 @@ void LogArea::vlog(const QString &msg, const QColor &c)
 void LogArea::vlog(const QString &msg)
 {
     vlog(msg, QColor(0, 0, 0));
+}
+
+void LogArea::flush()
+{
+    if (pending_.empty())
+        return;
+    makeRoom();
+    // The lines go in where the user left the cursor; a selection there is given up, not
+    // replaced, so that no text of the log is lost to an incoming line.
+    QTextCursor cursor = LogDisp->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        LogDisp->setTextCursor(cursor);
+    }
+    const bool keepAtEnd = KeepAtEnd->isChecked();
+    const QTextDocument *document = LogDisp->document();
+    QTextCharFormat format;
+    // One edit: the new text is laid out and painted once. Within it a cursor that moves by
+    // position lays nothing out.
+    cursor.beginEditBlock();
+    for (const Line &line : pending_) {
+        format.setForeground(line.colour);
+        // The edit's own cursor sits at the insertion point and so moves past the new text, as
+        // it does when the user types.
+        cursor.insertText(line.text + QLatin1Char('\n'), format);
+        if (keepAtEnd)
+            cursor.setPosition(document->characterCount() - 1);
+    }
+    cursor.endEditBlock();
+    pending_.clear();
+    if (keepAtEnd)
+        LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+}
+
+// Drops the oldest blocks that the pending lines push over the cap, in an edit of its own: the
+// document's own trimming lays out every block it drops, and one edit from the first block to
+// the last would have the layout walk the whole document.
+void LogArea::makeRoom()
+{
+    QTextDocument *document = LogDisp->document();
+    const int maxBlocks = document->maximumBlockCount();
+    if (maxBlocks <= 0)
+        return;
+    int incoming = 0;
+    for (const Line &line : pending_)
+        incoming += int(line.text.count(QLatin1Char('\n'))) + 1;
+    const int blocks = document->blockCount();
+    const int excess = std::min(blocks + incoming - maxBlocks, blocks - 1);
+    if (excess <= 0)
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+}
+
+bool LogArea::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        flush();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// The local time costs a system call (the time zone is looked up again) and a formatting; both
+// are done once a second, and only the milliseconds for every line.
+QString LogArea::stamp()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
+    if (second != stampSecond_) {
+        stampSecond_ = second;
+        stampPrefix_ = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                           .toString(QStringLiteral("yy/MM/dd hh:mm:ss."));
+    }
+    return stampPrefix_ + QStringLiteral("%1: ").arg(now % 1000, 3, 10, QLatin1Char('0'));
 }
 
 // Opened and closed for every line, so that no handle stays open and a renamed file takes effect

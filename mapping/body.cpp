@@ -115,6 +115,8 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
 
     sdl3c.setCatalogues(controllers, buttons);
+    sdl3c.setPollInterval(SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")))
+                              .value_or(SDL3c::defaultPollInterval));
     connect(&sdl3c, qOverload<const QString &, const QColor &>(&SDL3c::log), this, &Body::log);
     connect(&sdl3c, &SDL3c::quitSignalReceived, this, &Body::finishing);
     connect(&sdl3c, &SDL3c::padConnected, this, &Body::padConnected);

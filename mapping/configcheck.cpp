@@ -9,6 +9,7 @@
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
 #include "mapping/jogtable.h"
+#include "input/sdl3c.h"
 
 #include <QHash>
 #include <QSet>
@@ -169,6 +170,7 @@ QStringList Checker::run()
 {
     collectIds();
     const qsizetype count = store_.entryCount();
+    qsizetype lastPollInterval = -1;
     for (qsizetype i = 0; i < count; ++i) {
         // What the user typed on the command line is seen at once; only the files are checked.
         if (store_.entryOrigin(i).file == ConfigStore::commandLine())
@@ -192,6 +194,8 @@ QStringList Checker::run()
             checkDeadzone(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet_ = i;
+        else if (upper == QLatin1String("POLL_INTERVAL"))
+            lastPollInterval = i;
     }
 
     // Only the last DEFAULT_SET line counts.
@@ -204,6 +208,17 @@ QStringList Checker::run()
         report(firstSet_,
                QStringLiteral("no DEFAULT_SET: every set starts off, and so does every action "
                               "in a set"));
+    }
+
+    // Only the last Poll_Interval line counts.
+    if (lastPollInterval >= 0) {
+        const QString text = store_.value(QStringLiteral("Poll_Interval"));
+        if (!SDL3c::pollIntervalOf(text)) {
+            report(lastPollInterval,
+                   QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 "
+                                  "to 10; the pump polls every 10 ms")
+                       .arg(quoted(text)));
+        }
     }
 
     for (const ConfigStore::Problem &problem : store_.problems())
@@ -445,6 +460,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("STARS_Server"),
         QStringLiteral("STARS_Port"),
         QStringLiteral("STARS_Reconnect"),
+        QStringLiteral("Poll_Interval"),
         QStringLiteral("ACTION"),
         QStringLiteral("SET"),
         QStringLiteral("DEFAULT_SET"),

@@ -1,5 +1,6 @@
 #include "panelprobe.h"
 
+#include "input/readinglabel.h"
 #include "mapping/body.h"
 
 #include <QCoreApplication>
@@ -39,4 +40,11 @@ QLabel *panelValueLabel(const Body &body, int panel, const QString &name)
             return qobject_cast<QLabel *>(value->widget());
     }
     return nullptr;
+}
+
+QString latestText(QLabel *label)
+{
+    if (auto *reading = qobject_cast<ReadingLabel *>(label))
+        reading->flush();
+    return label->text();
 }

@@ -16,3 +16,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 // The label that shows the value of the element named `name` ("x", "leftx", ...) in the
 // controller panel at position `panel` of the main window, or null.
 [[nodiscard]] QLabel *panelValueLabel(const Body &body, int panel, const QString &name);
+
+// The text last given to a controller panel's value label: a reading label shows it at the next
+// frame, this brings it to the screen first.
+[[nodiscard]] QString latestText(QLabel *label);

@@ -105,7 +105,12 @@ private:
                    const QString &keyFile = QString());
     // Waits until the client has logged in to the server that `rejected` watches.
     void expectLogIn(const QSignalSpy &rejected) const;
-    [[nodiscard]] QString logText() const { return body_->logA_->LogDisp->toPlainText(); }
+    // The log panel shows lines at its next frame; what was logged so far is shown first.
+    [[nodiscard]] QString logText() const
+    {
+        body_->logA_->flush();
+        return body_->logA_->LogDisp->toPlainText();
+    }
     [[nodiscard]] QStringList logMessages() const;
     [[nodiscard]] QList<QFrame *> panels() const;
     // The value a controller's panel shows for one of its buttons or axes (by SDL index).

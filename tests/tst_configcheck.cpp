@@ -64,6 +64,8 @@ const QByteArray secondBase = "CONTROLLER CTRL3 \"*\" \"*\"\n"
 QStringList logMessages(const Body &body)
 {
     QStringList messages;
+    // The log panel shows lines at its next frame; what was logged so far is shown first.
+    body.logA_->flush();
     const QStringList lines = body.logA_->LogDisp->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines)
         messages.append(line.mid(line.indexOf(QLatin1String(": ")) + 2));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -28,6 +29,12 @@ private slots:
     void writeToUnusableName_data();
     void writeToUnusableName();
     void verbose();
+    void burstInOneEdit();
+    void burstBeyondTheCap_data();
+    void burstBeyondTheCap();
+    void burstAfterTheCursorMoved_data();
+    void burstAfterTheCursorMoved();
+    void userKeyActsAfterEarlierLines();
 
 private:
     QTemporaryDir dir_;
@@ -44,10 +51,30 @@ QStringList displayLines(const LogArea &area)
     return area.LogDisp->toPlainText().split(u'\n');
 }
 
+// The panel shows what was logged at its next frame; true once the display holds `text`.
+bool shows(const LogArea &area, const QString &text)
+{
+    return QTest::qWaitFor([&] { return area.LogDisp->toPlainText().contains(text); });
+}
+
 QByteArray fileContent(const QString &name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Logs "first" and "second", lets them be shown, then puts the cursor at the start of the text,
+// as the user's click there does.
+bool twoLinesThenCursorAtStart(LogArea &area)
+{
+    area.log(QStringLiteral("first"));
+    area.log(QStringLiteral("second"));
+    if (!shows(area, QStringLiteral(": second")))
+        return false;
+    QTextCursor cursor = area.LogDisp->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    area.LogDisp->setTextCursor(cursor);
+    return true;
 }
 
 // The log file is written in text mode, so its lines end the way the platform's do.
@@ -107,6 +134,7 @@ void tst_LogArea::stampedLineInColour()
     else
         area.log(message);
     const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(shows(area, message));
 
     const QStringList messageLines = message.split(u'\n');
     const QStringList lines = displayLines(area);
@@ -136,6 +164,7 @@ void tst_LogArea::boundedToMaxLines()
     LogArea area;
     for (int i = 0; i < 2100; ++i)
         area.log(QStringLiteral("line %1").arg(i));
+    QVERIFY(shows(area, QStringLiteral(": line 2099")));
 
     QCOMPARE(area.LogDisp->document()->blockCount(), 2000);
     const QStringList lines = displayLines(area);
@@ -147,6 +176,7 @@ void tst_LogArea::boundedToMaxLines()
     small.log(QStringLiteral("a"));
     small.log(QStringLiteral("b\nc"));
     small.log(QStringLiteral("d"));
+    QVERIFY(shows(small, QStringLiteral(": d")));
     const QStringList kept = displayLines(small);
     QCOMPARE(kept.size(), 3);
     QCOMPARE(kept.at(0), QStringLiteral("c"));
@@ -167,14 +197,9 @@ void tst_LogArea::keepAtEnd()
     LogArea area;
     QCOMPARE(area.KeepAtEnd->isChecked(), true);
     area.KeepAtEnd->setChecked(keep);
-    area.log(QStringLiteral("first"));
-    area.log(QStringLiteral("second"));
-
-    // The user clicks at the start of the text.
-    QTextCursor cursor = area.LogDisp->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    area.LogDisp->setTextCursor(cursor);
+    QVERIFY(twoLinesThenCursorAtStart(area));
     area.log(QStringLiteral("third\nwith a break"));
+    QVERIFY(shows(area, QStringLiteral("with a break")));
 
     const QStringList lines = displayLines(area);
     QCOMPARE(lines.size(), 5);
@@ -215,6 +240,7 @@ void tst_LogArea::selectionKept()
     area.KeepAtEnd->setChecked(keep);
     for (const char *text : {"first", "second", "third"})
         area.log(QString::fromLatin1(text));
+    QVERIFY(shows(area, QStringLiteral(": third")));
 
     // The whole second line with its line break, as a triple click selects it.
     const QTextBlock second = area.LogDisp->document()->findBlockByNumber(1);
@@ -228,6 +254,7 @@ void tst_LogArea::selectionKept()
                                                                + QChar(QChar::ParagraphSeparator)));
 
     area.log(QStringLiteral("new"));
+    QVERIFY(shows(area, QStringLiteral(": new")));
 
     const QStringList lines = displayLines(area);
     QCOMPARE(lines.size(), expected.size() + 1);
@@ -308,6 +335,7 @@ void tst_LogArea::writeToUnusableName()
     area.IsWriteTo->setChecked(true);
     area.LogFileName->setText(name);
     area.log(QStringLiteral("kept on screen"));
+    QVERIFY(shows(area, QStringLiteral(": kept on screen")));
     QVERIFY(displayLines(area).constFirst().endsWith(QLatin1String(": kept on screen")));
     QCOMPARE(QDir(empty.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
@@ -321,11 +349,13 @@ void tst_LogArea::verbose()
 
     area.vlog(QStringLiteral("hidden"));
     area.vlog(QStringLiteral("hidden too"), Qt::blue);
+    area.flush();
     QCOMPARE(area.LogDisp->toPlainText(), QString());
     QVERIFY(!QFile::exists(name));
 
     area.Verbose->setChecked(true);
     area.vlog(QStringLiteral("shown"), Qt::blue);
+    QVERIFY(shows(area, QStringLiteral(": shown")));
     QVERIFY(displayLines(area).constFirst().endsWith(QLatin1String(": shown")));
     QCOMPARE(
         area.LogDisp->document()->firstBlock().begin().fragment().charFormat().foreground().color(),
@@ -334,6 +364,130 @@ void tst_LogArea::verbose()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).mid(23), QStringLiteral("shown"));
     QCOMPARE(lines.at(1), QString());
+}
+
+// Lines logged between two frames reach the file one by one at once, and the display together, in
+// one edit, in order and each in its own colour.
+void tst_LogArea::burstInOneEdit()
+{
+    LogArea area;
+    const QString name = dir_.filePath(QStringLiteral("burst.dat"));
+    area.LogFileName->setText(name);
+    area.IsWriteTo->setChecked(true);
+    area.log(QStringLiteral("shown before"));
+    QVERIFY(shows(area, QStringLiteral(": shown before")));
+
+    QSignalSpy edits(area.LogDisp->document(), &QTextDocument::contentsChange);
+    const QList<QColor> colours {Qt::red, QColor(0, 0, 0), QColor(0, 128, 255)};
+    constexpr int burst = 60;
+    for (int i = 0; i < burst; ++i)
+        area.log(QStringLiteral("burst %1").arg(i), colours.at(i % colours.size()));
+
+    const QStringList written = fileLines(name);
+    QCOMPARE(written.size(), 1 + burst + 1);
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(written.at(1 + i).mid(23), QStringLiteral("burst %1").arg(i));
+
+    QVERIFY(shows(area, QStringLiteral(": burst %1").arg(burst - 1)));
+    QCOMPARE(edits.count(), 1);
+    const QStringList lines = displayLines(area);
+    QCOMPARE(lines.size(), 1 + burst + 1);
+    const QTextDocument *document = area.LogDisp->document();
+    for (int i = 0; i < burst; ++i) {
+        QCOMPARE(lines.at(1 + i).mid(23), QStringLiteral("burst %1").arg(i));
+        // The display line and the file line carry the same time stamp.
+        QCOMPARE(lines.at(1 + i), written.at(1 + i));
+        const QTextBlock block = document->findBlockByNumber(1 + i);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QCOMPARE(fragment.fragment().charFormat().foreground().color(),
+                     colours.at(i % colours.size()));
+        }
+    }
+    QCOMPARE(area.LogDisp->textCursor().position(), document->characterCount() - 1);
+}
+
+void tst_LogArea::burstBeyondTheCap_data()
+{
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("burst");
+    QTest::newRow("twice the cap and more") << 5 << 12;
+    QTest::newRow("just the cap") << 5 << 5;
+    QTest::newRow("the main window's cap, overrun") << 2000 << 2500;
+}
+
+// More lines between two frames than the display keeps: it ends with the newest of them, in order.
+void tst_LogArea::burstBeyondTheCap()
+{
+    QFETCH(int, maxLines);
+    QFETCH(int, burst);
+
+    LogArea area(nullptr, unsigned(maxLines));
+    for (int i = 0; i < burst; ++i)
+        area.log(QStringLiteral("line %1").arg(i));
+    QVERIFY(shows(area, QStringLiteral(": line %1\n").arg(burst - 1)));
+
+    const QStringList lines = displayLines(area);
+    QCOMPARE(lines.size(), maxLines);
+    QCOMPARE(lines.constLast(), QString());
+    const int first = burst - (maxLines - 1);
+    for (int i = 0; i < maxLines - 1; ++i)
+        QCOMPARE(lines.at(i).mid(23), QStringLiteral("line %1").arg(first + i));
+}
+
+void tst_LogArea::burstAfterTheCursorMoved_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("keep at end: the first at the cursor, the rest at the end")
+        << true << QStringList {"third", "first", "second", "fourth"};
+    QTest::newRow("free cursor: one after the other at the cursor")
+        << false << QStringList {"third", "fourth", "first", "second"};
+}
+
+// Two lines shown in one frame after the user moved the cursor go where two lines logged one at a
+// time would.
+void tst_LogArea::burstAfterTheCursorMoved()
+{
+    QFETCH(bool, keep);
+    QFETCH(QStringList, expected);
+
+    LogArea area;
+    area.KeepAtEnd->setChecked(keep);
+    QVERIFY(twoLinesThenCursorAtStart(area));
+
+    area.log(QStringLiteral("third"));
+    area.log(QStringLiteral("fourth"));
+    QVERIFY(shows(area, QStringLiteral(": fourth")));
+
+    const QStringList lines = displayLines(area);
+    QCOMPARE(lines.size(), expected.size() + 1);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(lines.at(i).mid(23), expected.at(i));
+}
+
+// A key the user presses acts on the text as it stands with every line logged before it, even
+// when the frame that would show them has not come yet.
+void tst_LogArea::userKeyActsAfterEarlierLines()
+{
+    LogArea area;
+    area.KeepAtEnd->setChecked(false);
+    area.log(QStringLiteral("first"));
+    area.log(QStringLiteral("second"));
+    QVERIFY(shows(area, QStringLiteral(": second")));
+
+    area.log(QStringLiteral("third"));
+    // The user jumps to the start of the text, then a line comes in.
+    QTest::keyClick(area.LogDisp, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(area.LogDisp->toPlainText().contains(QLatin1String(": third")));
+    QCOMPARE(area.LogDisp->textCursor().position(), 0);
+    area.log(QStringLiteral("fourth"));
+    QVERIFY(shows(area, QStringLiteral(": fourth")));
+
+    const QStringList lines = displayLines(area);
+    const QStringList expected {"fourth", "first", "second", "third"};
+    QCOMPARE(lines.size(), expected.size() + 1);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(lines.at(i).mid(23), expected.at(i));
 }
 
 QTEST_MAIN(tst_LogArea)

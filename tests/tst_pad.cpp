@@ -74,6 +74,8 @@ private slots:
     void axisValueRules();
     void readingsShownWithoutRelayout_data();
     void readingsShownWithoutRelayout();
+    void manyReadingsInAFrame_data();
+    void manyReadingsInAFrame();
     void nanIsNeverEqual();
     void repeatedValuesKeepTheLastChange();
     void buttonStates();
@@ -178,7 +180,7 @@ void tst_Pad::axisValueRules()
         QVERIFY(shown.isEmpty());
         return;
     }
-    QCOMPARE(axis->valueLabel()->text(), shown);
+    QTRY_COMPARE(axis->valueLabel()->text(), shown);
     if (changed) {
         QCOMPARE(axis->value(), value);
         QCOMPARE(pad->lastChangedValue(), value);
@@ -239,7 +241,7 @@ void tst_Pad::readingsShownWithoutRelayout()
 
     const auto shownWhole = [&axis, grid](double v) {
         const QLabel *value = axis.valueLabel();
-        QCOMPARE(value->text(), QString::number(v, 'g', 6));
+        QTRY_COMPARE(value->text(), QString::number(v, 'g', 6));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QVERIFY2(value->width() >= value->sizeHint().width(), qPrintable(value->text()));
         QVERIFY(value->height() >= value->sizeHint().height());
@@ -263,6 +265,46 @@ void tst_Pad::readingsShownWithoutRelayout()
         QVERIFY(requests.count > 0);
     else
         QCOMPARE(requests.count, 0);
+}
+
+void tst_Pad::manyReadingsInAFrame_data()
+{
+    QTest::addColumn<bool>("isAxis");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QList<double>>("readings");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("stick swept") << true << leftx
+                                 << QList<double> {0.125, 0.25, 0.5, 1.0, -0.75, -0.5} << "-0.5";
+    QTest::newRow("trigger pulled and let go a little")
+        << true << lefttrigger << QList<double> {0.5, 1.0, 0.875} << "0.875";
+    QTest::newRow("button pressed, released, pressed")
+        << false << buttonX << QList<double> {1, 0, 1} << "1";
+}
+
+// Between two frames an element may change many times; its label shows the last reading at the
+// next frame and none before it.
+void tst_Pad::manyReadingsInAFrame()
+{
+    QFETCH(bool, isAxis);
+    QFETCH(int, index);
+    QFETCH(QList<double>, readings);
+    QFETCH(QString, shown);
+
+    const VirtualGamepad virtualPad;
+    const auto pad = openPad(virtualPad);
+    QVERIFY(pad);
+    const QLabel *label
+        = isAxis ? pad->axis(index)->valueLabel() : pad->button(index)->valueLabel();
+    QTRY_COMPARE(label->text(), QStringLiteral("0"));
+
+    qint64 time = 2000;
+    for (double reading : readings) {
+        QVERIFY(isAxis ? pad->updateAxis(index, reading, ++time)
+                       : pad->updateButton(index, reading != 0.0, ++time));
+    }
+    QCOMPARE(isAxis ? pad->axis(index)->value() : pad->button(index)->value(), readings.last());
+    QCOMPARE(label->text(), QStringLiteral("0"));
+    QTRY_COMPARE(label->text(), shown);
 }
 
 void tst_Pad::nanIsNeverEqual()
@@ -302,14 +344,14 @@ void tst_Pad::buttonStates()
     QVERIFY(pad);
     const Button *a = pad->button(buttonA);
     QVERIFY(a);
-    QCOMPARE(a->valueLabel()->text(), QStringLiteral("0"));
+    QTRY_COMPARE(a->valueLabel()->text(), QStringLiteral("0"));
     QVERIFY(!pad->updateButton(buttonA, false, 2000));
     QVERIFY(pad->updateButton(buttonA, true, 2000));
-    QCOMPARE(a->valueLabel()->text(), QStringLiteral("1"));
+    QTRY_COMPARE(a->valueLabel()->text(), QStringLiteral("1"));
     QCOMPARE(pad->lastChangedValue(), 1.0);
     QVERIFY(!pad->updateButton(buttonA, true, 2100));
     QVERIFY(pad->updateButton(buttonA, false, 2200));
-    QCOMPARE(a->valueLabel()->text(), QStringLiteral("0"));
+    QTRY_COMPARE(a->valueLabel()->text(), QStringLiteral("0"));
     QCOMPARE(pad->lastChangedValue(), 0.0);
     QCOMPARE(pad->lastChangedElem()->id, QStringLiteral("B_A"));
 }
@@ -327,6 +369,7 @@ void tst_Pad::changeTimes()
     QCOMPARE(axis->lastTime(), 1800);
     QCOMPARE(axis->previousTime(), 1500);
     bool isNumber = false;
+    QTRY_VERIFY(!axis->intervalLabel()->text().isEmpty());
     QVERIFY(axis->intervalLabel()->text().toLongLong(&isNumber) >= 0);
     QVERIFY(isNumber);
 }
@@ -598,13 +641,13 @@ void tst_Pad::panelRowsAreSdlIndices()
     QVERIFY(panel.axes);
     QVERIFY(panel.buttons);
     QCOMPARE(panel.axes->count(), 2 * 4);
-    QCOMPARE(rowTexts(panel.axes, lefty).mid(0, 3), QStringList({"lefty", "", "0"}));
-    QCOMPARE(rowTexts(panel.axes, lefttrigger).mid(0, 3),
-             QStringList({"lefttrigger", "Left trigger", "0.5"}));
+    QTRY_COMPARE(rowTexts(panel.axes, lefty).mid(0, 3), QStringList({"lefty", "", "0"}));
+    QTRY_COMPARE(rowTexts(panel.axes, lefttrigger).mid(0, 3),
+                 QStringList({"lefttrigger", "Left trigger", "0.5"}));
     QCOMPARE(rowTexts(panel.axes, leftx), QStringList({"", "", "", ""}));
     QCOMPARE(panel.buttons->count(), 2 * 4);
-    QCOMPARE(rowTexts(panel.buttons, buttonX).mid(0, 3), QStringList({"x", "Cross", "0"}));
-    QCOMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "1"}));
+    QTRY_COMPARE(rowTexts(panel.buttons, buttonX).mid(0, 3), QStringList({"x", "Cross", "0"}));
+    QTRY_COMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "1"}));
     QCOMPARE(rowTexts(panel.buttons, buttonA), QStringList({"", "", "", ""}));
 }
 
@@ -619,7 +662,7 @@ void tst_Pad::panelOfAControllerWithoutAxes()
     QVERIFY(panel.axes);
     QCOMPARE(panel.axes->count(), 0);
     QCOMPARE(panel.buttons->count(), 26 * 4);
-    QCOMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "0"}));
+    QTRY_COMPARE(rowTexts(panel.buttons, dpup).mid(0, 3), QStringList({"dpup", "Up", "0"}));
 }
 
 void tst_Pad::unknownElementsChangeNothing()

@@ -337,7 +337,7 @@ void tst_SDL3c::axisReadings()
     QCOMPARE(rig.buttonChanges.count(), 0);
     const Pad *pad = rig.pad(virtualPad);
     QCOMPARE(pad->axis(axis)->value(), value);
-    QCOMPARE(pad->axis(axis)->valueLabel()->text(), shown);
+    QTRY_COMPARE(pad->axis(axis)->valueLabel()->text(), shown);
     QCOMPARE(pad->lastChangedValue(), value);
 }
 

@@ -8,8 +8,8 @@
 #include "mapping/body.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
-#include "tools/starslite/starsserver.h"
 #include "tests/virtualgamepad.h"
+#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +160,8 @@ int main(int argc, char *argv[])
                      int(server.messageLines().size()));
         return 1;
     }
+    // The log panel shows its lines once per frame: the last ones now.
+    body.logA_->flush();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
 
