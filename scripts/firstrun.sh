@@ -3,7 +3,8 @@
 # config.cfg, the example configuration is copied there and a fresh random key is written to the
 # program's key file (unless that file exists) and, as NODE.key, to the local server's key folder
 # (starslite-keys/). An existing configuration or key file is never overwritten; the local
-# server's copy of the key is. Keys are written with mode 600 and never printed.
+# server's copy of the key is, at every start by scripts/start.sh, so that a key file the user
+# replaced reaches the server. Keys are written with mode 600 and never printed.
 #
 # scripts/start.sh sources this file; run alone, it only prepares the folder.
 
@@ -13,7 +14,8 @@ key_folder="$build/starslite-keys"
 say() { printf 'run: %s\n' "$*"; }
 
 # The first item after KEY on the last line with that key (keys in any case), or DEFAULT; a quoted
-# item loses its quotes, '#' outside quotes starts a comment. INCLUDEd files are not followed.
+# item loses its quotes, '#' outside quotes starts a comment. Every CR is dropped, as the program
+# reads the file in text mode (so CRLF line ends read like LF). INCLUDEd files are not followed.
 config_value() {
     local file=$1 key=$2 default=$3
     [ -f "$file" ] || { printf '%s\n' "$default"; return; }
@@ -29,7 +31,9 @@ config_value() {
             return out
         }
         {
-            line = strip($0)
+            line = $0
+            gsub(/\r/, "", line)
+            line = strip(line)
             sub(/^[ \t]+/, "", line)
             word = line; sub(/[ \t].*$/, "", word)
             if (toupper(word) != toupper(key)) next
@@ -55,17 +59,27 @@ read_login_settings() {
     key_file=$(in_program_folder "$(config_value "$1" Key_File_Name Vexlor.key)")
 }
 
-# Gives the local server the program's key under the node's name, when the program has a key
-# file and the node name can name a file in the key folder.
+# Gives the local server the program's key under the node's name, when the node name can name a
+# file in the key folder: a copy of the key file as it is now, or no key when there is no key file.
+# The copy is replaced in one step, so a server reading it at a log-in sees the old or the new key.
 share_key() {
-    if [ -z "$node" ] || [[ $node == .* || $node == */* ]]; then
+    if [ -z "$node" ] || [[ $node == .* || $node == */* || $node == *\\* ]]; then
         say "the node name \"$node\" cannot name a key file for starslite"
         return 0
     fi
-    [ -f "$key_file" ] || return 0
+    local copy="$key_folder/$node.key"
+    if [ ! -f "$key_file" ]; then
+        if [ -e "$copy" ]; then
+            rm -f "$copy"
+            say "no key file $key_file: removed the local server's key for $node"
+        fi
+        return 0
+    fi
+    cmp -s "$key_file" "$copy" && return 0
     (umask 077 && mkdir -p "$key_folder")
-    install -m 600 "$key_file" "$key_folder/$node.key"
-    say "the local server's key for $node is in $key_folder/$node.key"
+    install -m 600 "$key_file" "$copy.new"
+    mv -f "$copy.new" "$copy"
+    say "the local server's key for $node is in $copy"
 }
 
 # first_run CONFIG_NAME: sets up the folder when CONFIG_NAME is the default and is missing.

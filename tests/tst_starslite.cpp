@@ -1,15 +1,24 @@
 // The starslite program as a user runs it: a child process on a free port of 127.0.0.1, nodes
-// logging in through real sockets with their own key files, lines relayed between them.
+// logging in through real sockets with their own key files, lines relayed between them. The
+// server's writing loops are also driven in this process, where a client can be made to reset at
+// the exact moment the server writes to it.
+#include "tools/starslite/starsserver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 class tst_Starslite : public QObject
 {
@@ -22,16 +31,26 @@ private slots:
     void logIn_data();
     void logIn();
     void relayAndDownNode();
+    void lineBound_data();
+    void lineBound();
+    void broadcastWhileAClientResets();
+    void relayWhileAReceiverResets();
     void refusedStart_data();
     void refusedStart();
 
 private:
     // Starts the server on a free port and returns that port, or 0.
     quint16 startServer();
+    // Starts the server and connects the sockets to it; false when any of that failed.
+    bool startServerFor(std::initializer_list<QTcpSocket *> sockets);
     // Connects, reads the challenge, sends "NODE KEY" and returns the first answer line.
     QByteArray logIn(QTcpSocket &socket, const QByteArray &node, const QByteArray &key);
     // Whether the server has printed the text yet (what it printed so far is kept in output_).
     bool printed(const QString &text);
+    // Logs the sockets in to the in-process server, one after the other, as the nodes given, with
+    // the key every node of it has; true when the server lists them so, in this order.
+    bool logInInOrder(const StarsServer &server,
+                      const QList<std::pair<QTcpSocket *, QByteArray>> &clients);
 
     QTemporaryDir dir_;
     QString keyFolder_;
@@ -48,12 +67,39 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
-// The next whole line from the socket, without its LF, or an empty array after a time-out.
+// How long a test waits for something the server does at once: a line, a close, its start.
+constexpr int waitMs = 5000;
+
+// The next whole line from the socket, without its LF, or an empty array after a time-out or
+// when the connection ends first.
 QByteArray readLine(QTcpSocket &socket)
 {
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 10000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return socket.canReadLine() || socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            waitMs)
+        || !socket.canReadLine())
         return QByteArray();
     return socket.readLine().chopped(1);
+}
+
+// Ends the connection with a reset instead of an orderly close, as a peer that crashes or loses
+// its network does: the server's next write to it fails.
+bool reset(QTcpSocket &socket)
+{
+#ifdef Q_OS_UNIX
+    const linger noLinger {1, 0};
+    if (::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                     sizeof noLinger)
+        != 0)
+        return false;
+    socket.abort();
+    return true;
+#else
+    Q_UNUSED(socket);
+    return false;
+#endif
 }
 
 } // namespace
@@ -99,8 +145,22 @@ quint16 tst_Starslite::startServer()
             match = listening.match(output_);
             return match.hasMatch() || server_->state() == QProcess::NotRunning;
         },
-        30000);
+        waitMs);
     return ended && match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+}
+
+bool tst_Starslite::startServerFor(std::initializer_list<QTcpSocket *> sockets)
+{
+    const quint16 port = startServer();
+    if (port == 0)
+        return false;
+    for (QTcpSocket *socket : sockets)
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    for (QTcpSocket *socket : sockets) {
+        if (!socket->waitForConnected(waitMs))
+            return false;
+    }
+    return true;
 }
 
 bool tst_Starslite::printed(const QString &text)
@@ -141,20 +201,17 @@ void tst_Starslite::logIn()
     QFETCH(QByteArray, key);
     QFETCH(bool, accepted);
 
-    const quint16 port = startServer();
-    QVERIFY2(port != 0, qPrintable(output_));
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(socket.waitForConnected(10000));
+    QVERIFY2(startServerFor({&socket}), qPrintable(output_));
 
     const QByteArray answer = logIn(socket, node, key);
     if (accepted) {
         QCOMPARE(answer, "System>" + node + " Ok:");
-        QTRY_VERIFY_WITH_TIMEOUT(printed(QString::fromLatin1(node + " logged in")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printed(QString::fromLatin1(node + " logged in")), waitMs);
     } else {
         QCOMPARE(answer, "System>" + node + " Er: Bad key");
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(printed(QString::fromLatin1(node + " rejected")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(printed(QString::fromLatin1(node + " rejected")), waitMs);
     }
     // The key is a secret: the server's output names the node only.
     if (!key.isEmpty())
@@ -163,14 +220,9 @@ void tst_Starslite::logIn()
 
 void tst_Starslite::relayAndDownNode()
 {
-    const quint16 port = startServer();
-    QVERIFY2(port != 0, qPrintable(output_));
     QTcpSocket a;
     QTcpSocket b;
-    a.connectToHost(QHostAddress::LocalHost, port);
-    b.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(a.waitForConnected(10000));
-    QVERIFY(b.waitForConnected(10000));
+    QVERIFY2(startServerFor({&a, &b}), qPrintable(output_));
     QCOMPARE(logIn(a, "A", "a-second"), QByteArray("System>A Ok:"));
     QCOMPARE(logIn(b, "B", "b-only"), QByteArray("System>B Ok:"));
 
@@ -189,13 +241,147 @@ void tst_Starslite::relayAndDownNode()
     const QRegularExpression stamped(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} A>C hello there$"),
         QRegularExpression::MultilineOption);
-    QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("A>C hello there")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("A>C hello there")), waitMs);
     QVERIFY2(stamped.match(output_).hasMatch(), qPrintable(output_));
     for (const char *line :
          {"A logged in", "B logged in", " A>B.motor1 SetValue 10", " B.motor1>A @SetValue 10 Ok:"})
         QVERIFY2(output_.contains(QLatin1String(line)), qPrintable(output_));
     for (const char *key : {"a-second", "b-only"})
         QVERIFY2(!output_.contains(QLatin1String(key)), qPrintable(output_));
+}
+
+void tst_Starslite::lineBound_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("relayed");
+
+    const qsizetype bound = StarsServer::maxLineLength;
+    const QByteArray head = "A>B ";
+    const auto line
+        = [&](qsizetype size) { return head + QByteArray(size - head.size() - 1, 'x') + '\n'; };
+    QTest::newRow("line at the bound is relayed") << true << line(bound) << true;
+    QTest::newRow("one byte over the bound closes the sender") << true << line(bound + 1) << false;
+    QTest::newRow("a megabyte with no line end closes the sender")
+        << true << QByteArray(1024 * 1024, 'x') << false;
+    QTest::newRow("key line over the bound closes the connection")
+        << false << "A " + QByteArray(bound, 'k') + '\n'
+        << false;
+}
+
+// What a peer sends never piles up in the server: a line longer than its bound ends that peer's
+// connection, and the others go on being served.
+void tst_Starslite::lineBound()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, relayed);
+
+    QTcpSocket a;
+    QTcpSocket b;
+    QVERIFY2(startServerFor({&a, &b}), qPrintable(output_));
+    QCOMPARE(logIn(b, "B", "b-only"), QByteArray("System>B Ok:"));
+    if (loggedIn)
+        QCOMPARE(logIn(a, "A", "a-second"), QByteArray("System>A Ok:"));
+    else
+        QCOMPARE(readLine(a), QByteArray("7"));
+
+    a.write(bytes);
+    if (relayed) {
+        QCOMPARE(readLine(b).size(), bytes.size() - 1);
+        QCOMPARE(a.state(), QAbstractSocket::ConnectedState);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(a.state(), QAbstractSocket::UnconnectedState, waitMs);
+    const QString closed
+        = (loggedIn ? QStringLiteral("A") : QStringLiteral("a client before its log-in"))
+        + QStringLiteral(": line longer than %1 bytes; connection closed")
+              .arg(StarsServer::maxLineLength);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(closed), waitMs);
+    // Nothing of it reached B, which is still served.
+    b.write("B>A are you there\n");
+    QCOMPARE(readLine(b), QByteArray("System>B @are you there Er: A is down."));
+}
+
+bool tst_Starslite::logInInOrder(const StarsServer &server,
+                                 const QList<std::pair<QTcpSocket *, QByteArray>> &clients)
+{
+    QStringList nodes;
+    for (const auto &[socket, node] : clients) {
+        socket->connectToHost(QHostAddress::LocalHost, server.port());
+        if (!socket->waitForConnected(waitMs)
+            || logIn(*socket, node, "b-only") != "System>" + node + " Ok:")
+            return false;
+        nodes.append(QString::fromLatin1(node));
+    }
+    return QTest::qWaitFor([&] { return server.loggedInNodes() == nodes; }, waitMs);
+}
+
+// A client whose connection resets just before the server writes to every client: the failed
+// write ends it inside the loop, and every other client still gets the line exactly once.
+void tst_Starslite::broadcastWhileAClientResets()
+{
+    StarsServer server;
+    server.setKeyFile(keyFolder_ + "/B.key");
+    QVERIFY(server.listen());
+    QTcpSocket x;
+    QTcpSocket y;
+    QTcpSocket z;
+    // The one that resets comes first in the server's list.
+    QVERIFY(logInInOrder(server, {{&x, "X"}, {&y, "Y"}, {&z, "Z"}}));
+
+    QSignalSpy ended(&server, &StarsServer::clientDisconnected);
+    if (!reset(x))
+        QSKIP("No reset of a connection on this platform");
+    server.sendLine("System>all hello");
+    // The server learnt of the reset while writing, not later from the event loop.
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(server.loggedInNodes(), (QStringList {"Y", "Z"}));
+
+    server.sendLine("System>all bye");
+    for (QTcpSocket *other : {&y, &z}) {
+        QCOMPARE(readLine(*other), QByteArray("System>all hello"));
+        QCOMPARE(readLine(*other), QByteArray("System>all bye"));
+    }
+}
+
+// The same while relaying a line to the clients of one node: the first of them resets at the
+// moment the server takes the line, and the others still get it, as the sender's later lines.
+void tst_Starslite::relayWhileAReceiverResets()
+{
+    StarsServer server;
+    server.setKeyFile(keyFolder_ + "/B.key");
+    // As the starslite program runs it.
+    server.setBounceUnknown(true);
+    server.setRecording(false);
+    QVERIFY(server.listen());
+    QTcpSocket first;
+    QTcpSocket second;
+    QTcpSocket third;
+    QTcpSocket sender;
+    QVERIFY(logInInOrder(server, {{&first, "B"}, {&second, "B"}, {&third, "B"}, {&sender, "A"}}));
+
+    bool wasReset = false;
+    connect(&server, &StarsServer::lineReceived, this, [&](const QByteArray &line) {
+        if (line == "A>B hello" && first.state() == QAbstractSocket::ConnectedState)
+            wasReset = reset(first);
+    });
+    QSignalSpy ended(&server, &StarsServer::clientDisconnected);
+    sender.write("A>B hello\nA>B.m1 again\nA>C anyone\n");
+
+    QCOMPARE(readLine(sender), QByteArray("System>A @anyone Er: C is down."));
+    if (!wasReset)
+        QSKIP("No reset of a connection on this platform");
+    QCOMPARE(ended.count(), 1);
+    for (QTcpSocket *other : {&second, &third}) {
+        QCOMPARE(readLine(*other), QByteArray("A>B hello"));
+        QCOMPARE(readLine(*other), QByteArray("A>B.m1 again"));
+    }
+    QCOMPARE(server.loggedInNodes(), (QStringList {"B", "B", "A"}));
+    // Asked not to, the server kept nothing of what it received.
+    QVERIFY(server.receivedLines().isEmpty());
+    QVERIFY(server.receivedBytes().isEmpty());
+    QVERIFY(server.messageLines().isEmpty());
 }
 
 void tst_Starslite::refusedStart_data()
@@ -228,7 +414,7 @@ void tst_Starslite::refusedStart()
 
     server_->setWorkingDirectory(dir_.path());
     server_->start(QStringLiteral(STARSLITE_BINARY), args);
-    QVERIFY(server_->waitForFinished(30000));
+    QVERIFY(server_->waitForFinished(waitMs));
     QCOMPARE(server_->exitStatus(), QProcess::NormalExit);
     QCOMPARE(server_->exitCode(), exitCode);
     const QString errors = QString::fromUtf8(server_->readAllStandardError());

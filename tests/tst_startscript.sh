@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The start scripts on copies of the built programs in a temporary folder: the first-run set-up,
-# the local server started, used for the log-in and stopped with the program, and a server that
-# already answers left alone. Usage: tst_startscript.sh VEXLOR STARSLITE
+# the local server started, used for the log-in and stopped with the program, a server that
+# already answers left alone, configurations with CRLF line ends, a replaced key file, two runs at
+# once, signals to the script, and which options it takes as help or check.
+# Usage: tst_startscript.sh VEXLOR STARSLITE
+#
+# Every wait ends at the outcome it waits for (a log-in accepted or rejected, a script ended), a
+# few seconds at most, so that a broken program or script fails the test quickly.
 set -euo pipefail
 vexlor=$1
 starslite=$2
@@ -32,8 +37,8 @@ wait_for() {
     done
 }
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v xvfb-run >/dev/null; then
-    echo "SKIP: no display and no xvfb-run"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v Xvfb >/dev/null; then
+    echo "SKIP: no display and no Xvfb"
     exit 77
 fi
 
@@ -85,15 +90,17 @@ grep -q "kept the existing key file" <<<"$out" || fail "keeping not reported: $o
 pass "an existing key file is kept and given to the local server"
 
 # --- The local server around one run of the program ------------------------------------------------
-# A free port, from a server that takes one and is stopped again.
-probe_log=$work/probe.log
-"$starslite" --port 0 --keys "$work" >"$probe_log" 2>&1 &
-probe=$!
-pids+=("$probe")
-wait_for 30 printed "$probe_log" 'listening on' || fail "starslite did not start"
-port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$probe_log")
-kill "$probe"
-wait "$probe" 2>/dev/null || true
+# free_port: prints a free port, from a server that takes one and is stopped again.
+free_port() {
+    local log=$work/probe.log probe
+    "$starslite" --port 0 --keys "$work" >"$log" 2>&1 &
+    probe=$!
+    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start"
+    kill "$probe"
+    wait "$probe" 2>/dev/null || true
+    sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log"
+}
+port=$(free_port)
 
 run=$work/run
 program_folder "$run"
@@ -103,24 +110,50 @@ printf 'STARS_Server localhost\nSTARS_Port %s\nName_On_STARS Tester\nKey_File_Na
 printf 'tester-key\n' >"$run/keys/tester.key"
 config_sum=$(sha256sum "$run/config.cfg")
 
-# start_program LOG: starts the start script in the background; its pid goes to $script.
+# start_program LOG [OPTION]: starts the start script in the background with -e and the option
+# (which tells runs apart); its pid goes to $script. It gets interrupts as from a terminal (a
+# background job of this shell would start with them ignored, beyond any trap).
 start_program() {
-    VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e >"$1" 2>&1 &
+    VEXLOR_BUILD_DIR=${folder:-$run} env --default-signal=INT \
+        bash "$repo/scripts/start.sh" -e ${2:+"$2"} >"$1" 2>&1 &
     script=$!
     pids+=("$script")
 }
-program_pid() { pgrep -f "^$run/Vexlor -e\$"; }
+# program_pid [OPTION]: the program that start_program with that option started.
+program_pid() { pgrep -f "^${folder:-$run}/Vexlor -e${1:+ $1}\$"; }
+# ended PID: whether the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# wait_script: waits a few seconds for the script to end; its exit code goes to $status.
+wait_script() {
+    wait_for 10 ended "$script" || fail "start script still running: $(pgrep -af "^$run/")"
+    status=0
+    wait "$script" || status=$?
+}
 # Ends the program as a termination request does, and waits for the script.
 end_program() {
     local pid
-    pid=$(program_pid) || fail "program not running"
+    pid=$(program_pid "${1:-}") || fail "program not running"
     kill -TERM "$pid"
-    wait "$script" || fail "start script ended with $?"
+    wait_script
+    [ "$status" = 0 ] || fail "start script ended with $status"
+}
+# count PATTERN FILE: the number of lines of the file with the pattern (0 without the file).
+count() {
+    local n
+    n=$(grep -Ec "$1" "$2" 2>/dev/null) || true
+    echo "${n:-0}"
+}
+answered_or_ended() { (($(count 'Tester (logged in|rejected)' "$1") >= $2)) || ! kill -0 "$script"; }
+# logged_in SERVER_LOG COUNT [SCRIPT_OUTPUT]: waits until the server has answered COUNT log-ins
+# of Tester (or the last script started has ended), and checks that all of them were accepted.
+logged_in() {
+    wait_for 15 answered_or_ended "$1" "$2" 2>/dev/null || true
+    (($(count 'Tester logged in' "$1") >= $2)) \
+        || fail "no log-in at the local server: $(cat ${3:+"$3"} "$1" 2>&1)"
 }
 
 start_program "$work/run1.out"
-wait_for 60 printed "$run/starslite.log" 'Tester logged in' \
-    || fail "no log-in at the local server: $(cat "$work/run1.out" "$run/starslite.log" 2>&1)"
+logged_in "$run/starslite.log" 1 "$work/run1.out"
 server=$(pgrep -f "^$run/tools/starslite/starslite ") || fail "local server not found"
 end_program
 grep -q "started the local server starslite on 127.0.0.1:$port; its output goes to $run/starslite.log" \
@@ -137,9 +170,9 @@ mkdir -p "$work/elsewhere"
 "$starslite" --port "$port" --keys "$work/elsewhere" >"$work/elsewhere.log" 2>&1 &
 elsewhere=$!
 pids+=("$elsewhere")
-wait_for 30 printed "$work/elsewhere.log" 'listening on' || fail "second server did not start"
+wait_for 5 printed "$work/elsewhere.log" 'listening on' || fail "second server did not start"
 start_program "$work/run2.out"
-wait_for 60 printed "$work/elsewhere.log" 'Tester rejected' \
+wait_for 15 printed "$work/elsewhere.log" 'Tester rejected' \
     || fail "program did not reach the answering server: $(cat "$work/run2.out")"
 end_program
 grep -q "a server answers on localhost:$port; using it" "$work/run2.out" \
@@ -147,3 +180,127 @@ grep -q "a server answers on localhost:$port; using it" "$work/run2.out" \
 [ -e "$run/starslite.log" ] && fail "a local server was started beside the answering one"
 kill -0 "$elsewhere" 2>/dev/null || fail "the answering server was stopped"
 pass "a server that answers is used as it is"
+
+# --- Configurations and key files as users save them ----------------------------------------------
+kill "$elsewhere"
+wait "$elsewhere" 2>/dev/null || true
+
+# CRLF line ends everywhere: the scripts read the port, node and key file as the program does.
+crlf=$work/crlf
+program_folder "$crlf"
+mkdir -p "$crlf/keys"
+printf 'STARS_Server localhost\r\nSTARS_Port %s\r\nName_On_STARS Tester\r\nKey_File_Name "keys/tester.key"\r\n' \
+    "$port" >"$crlf/config.cfg"
+printf 'crlf-key\r\n' >"$crlf/keys/tester.key"
+folder=$crlf
+start_program "$work/crlf.out"
+logged_in "$crlf/starslite.log" 1 "$work/crlf.out"
+end_program
+grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/crlf.out" \
+    || fail "local server not started: $(cat "$work/crlf.out")"
+cmp -s "$crlf/keys/tester.key" "$crlf/starslite-keys/Tester.key" || fail "key not given as Tester.key"
+[ "$(find "$crlf" -name $'*\r*' | wc -l)" = 0 ] || fail "a file name with a CR: $(find "$crlf" -name $'*\r*')"
+folder=
+pass "a configuration with CRLF line ends starts the local server with the program's key"
+
+# The user replaces the key file between two runs: the local server gets the new key.
+printf 'replaced-key\n' >"$run/keys/tester.key"
+rm -f "$run/starslite.log"
+start_program "$work/replaced.out"
+logged_in "$run/starslite.log" 1 "$work/replaced.out"
+end_program
+cmp -s "$run/keys/tester.key" "$run/starslite-keys/Tester.key" || fail "server kept the old key"
+[ "$(mode "$run/starslite-keys/Tester.key")" = 600 ] || fail "server key file not private"
+pass "a replaced key file reaches the local server at the next start"
+
+# A key file that is gone: the server keeps no old key that would still let the node in.
+mv "$run/keys/tester.key" "$work/tester.key.away"
+rm -f "$run/starslite.log"
+start_program "$work/nokey.out"
+wait_for 15 printed "$run/starslite.log" 'connection opened' || fail "no start: $(cat "$work/nokey.out")"
+end_program
+[ -e "$run/starslite-keys/Tester.key" ] && fail "the server kept the key of a removed key file"
+grep -q "no key file $run/keys/tester.key: removed the local server's key for Tester" "$work/nokey.out" \
+    || fail "removal not reported: $(cat "$work/nokey.out")"
+mv "$work/tester.key.away" "$run/keys/tester.key"
+pass "without a key file the local server is left without the node's key"
+
+# --- Two runs from one folder at once --------------------------------------------------------------
+rm -f "$run/starslite.log"
+start_program "$work/pair1.out" -first
+first_script=$script
+start_program "$work/pair2.out" -second
+second_script=$script
+logged_in "$run/starslite.log" 2 "$work/pair1.out"
+[ "$(pgrep -fc "^$run/tools/starslite/starslite ")" = 1 ] || fail "not one local server"
+server=$(pgrep -f "^$run/tools/starslite/starslite ")
+outs=$(cat "$work/pair1.out" "$work/pair2.out")
+[ "$(grep -c "started the local server" <<<"$outs")" = 1 ] || fail "not one start: $outs"
+grep -q "the local server of another run answers on 127.0.0.1:$port; sharing it" <<<"$outs" \
+    || fail "sharing not reported: $outs"
+
+# A third run whose configuration names another port says why it does not start.
+other_port=$(free_port)
+sed "s/^STARS_Port .*/STARS_Port $other_port/" "$run/config.cfg" >"$run/other.cfg"
+status=0
+out=$(VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e -c other.cfg 2>&1) || status=$?
+[ "$status" = 1 ] || fail "a run on another port ended with $status: $out"
+grep -q "listens on 127.0.0.1:$port, not on port $other_port that this configuration names" <<<"$out" \
+    || fail "reason not given: $out"
+pgrep -f "^$run/Vexlor -e -c other.cfg" >/dev/null && fail "the program was started anyway"
+
+# The one that started the server ends first: the server goes on for the other.
+if grep -q "started the local server" "$work/pair1.out"; then
+    starter=(-first "$first_script" "$work/pair1.out") sharer=(-second "$second_script" "$work/pair2.out")
+else
+    starter=(-second "$second_script" "$work/pair2.out") sharer=(-first "$first_script" "$work/pair1.out")
+fi
+script=${starter[1]}
+end_program "${starter[0]}"
+grep -q "left the local server running for the other runs that use it" "${starter[2]}" \
+    || fail "not reported: $(cat "${starter[2]}")"
+kill -0 "$server" 2>/dev/null || fail "the server stopped while the other run uses it"
+program_pid "${sharer[0]}" >/dev/null || fail "the other program ended"
+[ "$(count 'Tester logged in' "$run/starslite.log")" = 2 ] || fail "server log cut: $(cat "$run/starslite.log")"
+script=${sharer[1]}
+end_program "${sharer[0]}"
+grep -q "stopped the local server" "${sharer[2]}" || fail "last run did not stop the server"
+wait_for 5 ended "$server" || fail "local server still running"
+[ -e "$run/starslite.pid" ] && fail "the server's record was left behind"
+pass "two runs at once share one local server, stopped by the last of them"
+
+# --- Signals to the script ------------------------------------------------------------------------
+# The program ends on a termination request or an interrupt as on a closed window (exit code 0),
+# and a hang-up ends it; the script ends with the program's exit code.
+for signal in TERM:0 INT:0 HUP:129; do
+    expected=${signal#*:} signal=${signal%:*}
+    rm -f "$run/starslite.log"
+    start_program "$work/signal.out"
+    logged_in "$run/starslite.log" 1 "$work/signal.out"
+    server=$(pgrep -f "^$run/tools/starslite/starslite ") || fail "local server not found"
+    kill -s "$signal" "$script"
+    wait_script
+    [ "$status" = "$expected" ] || fail "SIG$signal: script ended with $status: $(cat "$work/signal.out")"
+    program_pid >/dev/null && fail "SIG$signal: the program still runs"
+    kill -0 "$server" 2>/dev/null && fail "SIG$signal: local server still running"
+    grep -q "stopped the local server" "$work/signal.out" || fail "SIG$signal: stop not reported"
+done
+pass "SIGTERM, SIGINT and SIGHUP to the script reach the program, then the local server stops"
+
+# --- Options taken as help and check: exactly the program's -----------------------------------------
+for option in -h --help --version -check; do
+    rm -f "$run/starslite.log"
+    status=0
+    out=$(VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" "$option" 2>&1) || status=$?
+    expected=$(cd "$work" && "$run/Vexlor" "$option" 2>&1) || true
+    [ "$out" = "$expected" ] || fail "$option: printed $out, the program prints $expected"
+    [ "$status" = 0 ] || fail "$option: ended with $status"
+    [ -e "$run/starslite.log" ] && fail "$option: a local server was started"
+done
+for option in -H -CHECK --HELP --Version; do
+    rm -f "$run/starslite.log"
+    start_program "$work/option.out" "$option"
+    logged_in "$run/starslite.log" 1 "$work/option.out"
+    end_program "$option"
+done
+pass "only the program's own -h, --help, --version and -check print and exit"

@@ -1,4 +1,8 @@
 // Start-up of the real program: which configuration file it reads, from where.
+//
+// Every wait ends as soon as its outcome is known, so that a broken program fails in seconds: the
+// configurations point the program at a server of the test, and a connection to it says that the
+// program has read its configuration and built its window (it logs in right after that).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +16,7 @@ class tst_Startup : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void configurationFile_data();
     void configurationFile();
     void quitRequestEndsTheProgram();
@@ -24,9 +29,16 @@ private slots:
 private:
     // Starts the program from the work directory with no display of any kind.
     void startWithoutDisplay(QProcess &process, const QStringList &args) const;
+    // Whether the process has ended or has connected to windowUp_ (so built its window).
+    bool endedOrWindowUp(const QProcess &process);
+    // A configuration that names a missing file, so that reading it leaves a recognisable line,
+    // and this test's server, so that the start-up after the reading shows.
+    [[nodiscard]] QByteArray marking(const QString &marker) const;
 
     QTemporaryDir programDir_;
     QTemporaryDir workDir_;
+    QTcpServer windowUp_;
+    bool windowWasUp_ = false;
 };
 
 namespace {
@@ -38,11 +50,9 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
-// A configuration that names a missing file, so that reading it leaves a recognisable line.
-QByteArray marking(const QString &marker)
-{
-    return "STARS_Server 127.0.0.1\nSTARS_Port 1\nINCLUDE " + marker.toUtf8() + "\n";
-}
+// How long a test waits for what the program does at once (reading its configuration, printing,
+// building its window, ending on a request). A healthy start takes well under a second.
+constexpr int waitMs = 5000;
 
 QString openFailure(const QString &name)
 {
@@ -65,6 +75,7 @@ void tst_Startup::initTestCase()
 {
     QVERIFY(programDir_.isValid());
     QVERIFY(workDir_.isValid());
+    QVERIFY(windowUp_.listen(QHostAddress::LocalHost));
     for (const char *name : {"Vexlor", "Vexlore", "Vexlorj", "Vexlorx"})
         QVERIFY(
             QFile::copy(QStringLiteral(VEXLOR_BINARY), programDir_.filePath(QLatin1String(name))));
@@ -75,6 +86,37 @@ void tst_Startup::initTestCase()
     // Files of the same names in the directory the program is started from must not be read.
     writeFile(workDir_.filePath("config.cfg"), marking("marker-work-dir.cfg"));
     writeFile(workDir_.filePath("other.cfg"), marking("marker-work-dir.cfg"));
+
+    // One ordinary start first: a program that cannot start, read its configuration and build
+    // its window fails here, once, instead of once per case below. The first start of a fresh
+    // copy may take longer.
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {});
+    QVERIFY(process.waitForStarted());
+    const bool decided = QTest::qWaitFor([&] { return endedOrWindowUp(process); }, 2 * waitMs);
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(decided && windowWasUp_, process.readAllStandardError().constData());
+}
+
+void tst_Startup::init()
+{
+    windowWasUp_ = false;
+    while (QTcpSocket *earlier = windowUp_.nextPendingConnection())
+        delete earlier;
+}
+
+QByteArray tst_Startup::marking(const QString &marker) const
+{
+    return "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(windowUp_.serverPort())
+        + "\nINCLUDE " + marker.toUtf8() + "\n";
+}
+
+bool tst_Startup::endedOrWindowUp(const QProcess &process)
+{
+    windowWasUp_ = windowWasUp_ || windowUp_.hasPendingConnections();
+    return windowWasUp_ || process.state() == QProcess::NotRunning;
 }
 
 void tst_Startup::configurationFile_data()
@@ -139,7 +181,10 @@ void tst_Startup::configurationFile()
         }
         return true;
     };
-    const bool found = QTest::qWaitFor(seen, 30000);
+    // The lines come while the configuration is read, before the window is built; by then they
+    // are in the pipe, a moment from being read.
+    const bool found = QTest::qWaitFor([&] { return seen() || endedOrWindowUp(process); }, waitMs)
+        && (seen() || QTest::qWaitFor(seen, 1000));
     // The program keeps running on whatever it read.
     const bool running = process.state() == QProcess::Running;
     process.kill();
@@ -172,11 +217,11 @@ void tst_Startup::quitRequestEndsTheProgram()
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
     QVERIFY(process.waitForStarted());
-    QVERIFY(server.waitForNewConnection(30000));
+    QVERIFY(server.waitForNewConnection(waitMs));
     QCOMPARE(process.state(), QProcess::Running);
 
     process.terminate();
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(waitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 #endif
@@ -205,15 +250,25 @@ void tst_Startup::noConfigurationLogsInToTheDefaultServer()
     process.setWorkingDirectory(workDir_.path());
     process.start(program, {});
     QVERIFY(process.waitForStarted());
-    const bool connected = QTest::qWaitFor(
-        [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); }, 30000);
-    const QString output = QString::fromUtf8(process.readAllStandardError());
+    const auto connected
+        = [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); };
+    const bool connectedInTime
+        = QTest::qWaitFor([&] { return connected() || process.state() == QProcess::NotRunning; },
+                          waitMs)
+        && connected();
+    // It did look for its configuration file, next to itself, and found none; the line was
+    // written before the connection, so it is at most a moment from being read.
+    QString output;
+    const auto lookedForConfig = [&] {
+        output += QString::fromUtf8(process.readAllStandardError());
+        return output.contains(openFailure(QStringLiteral("config.cfg")));
+    };
+    const bool looked = lookedForConfig() || QTest::qWaitFor(lookedForConfig, 1000);
     process.kill();
     process.waitForFinished();
 
-    QVERIFY2(connected, qPrintable(output));
-    // It did look for its configuration file, next to itself, and found none.
-    QVERIFY2(output.contains(openFailure(QStringLiteral("config.cfg"))), qPrintable(output));
+    QVERIFY2(connectedInTime, qPrintable(output));
+    QVERIFY2(looked, qPrintable(output));
 }
 
 void tst_Startup::printAndExit_data()
@@ -244,7 +299,7 @@ void tst_Startup::printAndExit()
 
     QProcess process;
     startWithoutDisplay(process, args);
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(waitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(process.exitCode() == 0, qPrintable(errors));
@@ -302,7 +357,7 @@ void tst_Startup::checkOption()
     QProcess process;
     startWithoutDisplay(process, args);
     QVERIFY(process.waitForStarted());
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(waitMs));
 
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

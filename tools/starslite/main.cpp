@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
         "A small STARS-like message server on 127.0.0.1, for trying Vexlor and for tests;\n"
         "not a replacement for a real server. Nodes log in with the key file FOLDER/NODE.key\n"
         "(one key per line, chosen by the challenge). Lines \"A>B text\" are relayed to node B;\n"
-        "for a node that is not connected the sender gets \"System>A @text Er: B is down.\"."));
+        "for a node that is not connected the sender gets \"System>A @text Er: B is down.\".\n"
+        "A line longer than 262144 bytes (its LF included) closes the sender's connection."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption({QStringLiteral("p"), QStringLiteral("port")},
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
     StarsServer server;
     server.setKeyFolder(keyFolder.absoluteFilePath());
     server.setBounceUnknown(true);
+    // It runs as long as the program it serves: what it received is printed, not kept.
+    server.setRecording(false);
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "starslite: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(server.errorString()));
@@ -82,6 +85,11 @@ int main(int argc, char *argv[])
         const QByteArray node = keyLine.left(keyLine.indexOf(' '));
         print(
             QStringLiteral("%1 rejected: wrong key or no key file").arg(QString::fromLatin1(node)));
+    });
+    QObject::connect(&server, &StarsServer::lineTooLong, &server, [](const QString &node) {
+        print(QStringLiteral("%1: line longer than %2 bytes; connection closed")
+                  .arg(node.isEmpty() ? QStringLiteral("a client before its log-in") : node)
+                  .arg(StarsServer::maxLineLength));
     });
     QObject::connect(
         &server, &StarsServer::messageReceived, &server,

@@ -22,44 +22,46 @@ void StarsServer::sendLine(const QByteArray &line)
 
 void StarsServer::sendRaw(const QByteArray &bytes)
 {
-    for (const Client &c : std::as_const(clients_)) {
-        c.socket->write(bytes);
-        c.socket->flush();
-    }
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients)
+        send(*c, bytes);
 }
 
 void StarsServer::sendLineTo(const QString &node, const QByteArray &line)
 {
-    for (const Client &c : std::as_const(clients_)) {
-        if (c.loggedIn && c.node == node) {
-            c.socket->write(line + '\n');
-            c.socket->flush();
-        }
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (c->loggedIn && c->node == node)
+            send(*c, line + '\n');
     }
 }
 
 void StarsServer::closeClients()
 {
-    const QList<Client> clients = clients_;
-    for (const Client &c : clients)
-        c.socket->disconnectFromHost();
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (!c->ended && c->socket)
+            c->socket->disconnectFromHost();
+    }
 }
 
 void StarsServer::flood(qint64 bytes)
 {
-    for (Client &c : clients_) {
-        c.floodLeft = bytes;
-        feedFlood(c.socket);
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        c->floodLeft = bytes;
+        if (!c->ended && c->socket)
+            feedFlood(c->socket);
     }
 }
 
 void StarsServer::feedFlood(QTcpSocket *socket)
 {
     static const QByteArray piece(64 * 1024, 'x');
-    Client *client = clientOf(socket);
+    const ClientPtr client = clientOf(socket);
     if (!client)
         return;
-    while (client->floodLeft > 0 && socket->bytesToWrite() < piece.size()) {
+    while (!client->ended && client->floodLeft > 0 && socket->bytesToWrite() < piece.size()) {
         const qint64 n = qMin(client->floodLeft, qint64(piece.size()));
         if (socket->write(piece.constData(), n) != n)
             return;
@@ -72,28 +74,57 @@ void StarsServer::setReading(bool on)
 {
     reading_ = on;
     // A read buffer of one byte that is never emptied makes the socket stop reading.
-    for (const Client &c : std::as_const(clients_)) {
-        c.socket->setReadBufferSize(on ? 0 : 1);
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (c->ended || !c->socket)
+            continue;
+        c->socket->setReadBufferSize(on ? maxLineLength : 1);
         if (on)
-            onReadyRead(c.socket);
+            onReadyRead(c->socket);
     }
 }
 
 QStringList StarsServer::loggedInNodes() const
 {
     QStringList nodes;
-    for (const Client &c : clients_) {
-        if (c.loggedIn)
-            nodes.append(c.node);
+    for (const ClientPtr &c : clients_) {
+        if (c->loggedIn)
+            nodes.append(c->node);
     }
     return nodes;
 }
 
+QByteArray StarsServer::receivedBytes() const
+{
+    QByteArray bytes;
+    for (const QByteArray &line : receivedLines_)
+        bytes += line + '\n';
+    return bytes;
+}
+
 void StarsServer::clearReceived()
 {
-    receivedBytes_.clear();
     receivedLines_.clear();
     messageLines_.clear();
+}
+
+void StarsServer::record(const QByteArray &line, bool message)
+{
+    if (!recording_)
+        return;
+    receivedLines_.append(line);
+    if (message)
+        messageLines_.append(line);
+}
+
+bool StarsServer::send(Client &client, const QByteArray &bytes)
+{
+    if (client.ended || !client.socket)
+        return false;
+    client.socket->write(bytes);
+    // A failed flush ends the connection here and now.
+    client.socket->flush();
+    return !client.ended;
 }
 
 void StarsServer::onNewConnection()
@@ -101,48 +132,65 @@ void StarsServer::onNewConnection()
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (!reading_)
-            socket->setReadBufferSize(1);
-        clients_.append(Client {socket, false, QString()});
+        // Whatever a client sends, the socket holds at most one line's bound of it.
+        socket->setReadBufferSize(reading_ ? maxLineLength : 1);
+        const auto client = std::make_shared<Client>();
+        client->socket = socket;
+        clients_.append(client);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feedFlood(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            clients_.removeIf([socket](const Client &c) { return c.socket == socket; });
-            socket->deleteLater();
-            emit clientDisconnected();
-        });
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, socket] { onDisconnected(socket); });
         emit clientConnected();
         if (misbehaviour_ == Misbehaviour::NoChallenge || misbehaviour_ == Misbehaviour::Silent)
             continue;
-        socket->write(challenge_ + '\n');
-        socket->flush();
-        if (misbehaviour_ == Misbehaviour::CloseAfterChallenge)
+        if (send(*client, challenge_ + '\n') && misbehaviour_ == Misbehaviour::CloseAfterChallenge)
             socket->disconnectFromHost();
     }
+}
+
+void StarsServer::onDisconnected(QTcpSocket *socket)
+{
+    const ClientPtr client = clientOf(socket);
+    if (client) {
+        client->ended = true;
+        clients_.removeOne(client);
+    }
+    socket->deleteLater();
+    emit clientDisconnected();
 }
 
 void StarsServer::onReadyRead(QTcpSocket *socket)
 {
     if (!reading_)
         return;
-    while (socket->canReadLine()) {
+    // Held here: the client stays valid while its lines are handled, even if it ends meanwhile.
+    const ClientPtr client = clientOf(socket);
+    if (!client)
+        return;
+    while (!client->ended && socket->canReadLine()) {
         QByteArray line = socket->readLine();
-        receivedBytes_ += line;
         line.chop(1);
-        receivedLines_.append(line);
+        const bool message = client->loggedIn;
+        record(line, message);
         emit lineReceived(line);
-        Client *client = clientOf(socket);
-        if (!client)
+        if (client->ended)
             return;
-        if (client->loggedIn) {
-            messageLines_.append(line);
+        if (message) {
             emit messageReceived(client->node, line);
             onMessageLine(*client, line);
         } else {
             onKeyLine(*client, line);
         }
+        // A rejected log-in closes the connection; what else it sent belongs to nobody.
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
+    }
+    // The read buffer is full and holds no line end: the line is longer than the bound.
+    if (!client->ended && socket->state() == QAbstractSocket::ConnectedState
+        && !socket->canReadLine() && socket->bytesAvailable() >= maxLineLength) {
+        emit lineTooLong(client->node);
+        socket->abort();
     }
 }
 
@@ -170,20 +218,19 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
         break;
     }
     if (!accept) {
-        client.socket->write("System>" + node + " Er: Bad key\n");
-        client.socket->flush();
+        const bool open = send(client, "System>" + node + " Er: Bad key\n");
         emit rejected(line);
-        client.socket->disconnectFromHost();
+        if (open && client.socket)
+            client.socket->disconnectFromHost();
         return;
     }
     client.loggedIn = true;
     client.node = QString::fromLatin1(node);
-    client.socket->write("System>" + node + " Ok:\n");
-    client.socket->flush();
-    emit loggedIn(client.node);
+    if (send(client, "System>" + node + " Ok:\n"))
+        emit loggedIn(client.node);
 }
 
-void StarsServer::onMessageLine(const Client &client, const QByteArray &line)
+void StarsServer::onMessageLine(Client &client, const QByteArray &line)
 {
     const qsizetype gt = line.indexOf('>');
     const qsizetype blank = line.indexOf(' ');
@@ -195,18 +242,18 @@ void StarsServer::onMessageLine(const Client &client, const QByteArray &line)
     if (toNode == QLatin1String("System"))
         return;
     bool delivered = false;
-    for (const Client &c : std::as_const(clients_)) {
-        if (c.loggedIn && c.node == toNode) {
-            c.socket->write(line + '\n');
-            c.socket->flush();
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (c->loggedIn && c->node == toNode) {
+            send(*c, line + '\n');
             delivered = true;
         }
     }
     if (!delivered && bounceUnknown_) {
         const QByteArray from = line.left(gt);
-        client.socket->write("System>" + from + " @" + line.mid(blank + 1)
-                             + " Er: " + toNode.toLatin1() + " is down.\n");
-        client.socket->flush();
+        send(client,
+             "System>" + from + " @" + line.mid(blank + 1) + " Er: " + toNode.toLatin1()
+                 + " is down.\n");
     }
 }
 
@@ -241,11 +288,11 @@ bool StarsServer::keyMatches(const QByteArray &node, const QByteArray &key) cons
     return key == expected;
 }
 
-StarsServer::Client *StarsServer::clientOf(QTcpSocket *socket)
+StarsServer::ClientPtr StarsServer::clientOf(const QTcpSocket *socket) const
 {
-    for (Client &c : clients_) {
-        if (c.socket == socket)
-            return &c;
+    for (const ClientPtr &c : clients_) {
+        if (c->socket == socket)
+            return c;
     }
     return nullptr;
 }

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
-class QTcpSocket;
+#include <memory>
 
 // A small STARS-like message server for tests, listening on 127.0.0.1 only.
 //
@@ -20,9 +22,18 @@ class QTcpSocket;
 // whose node name is B's node part; lines for "System" or for unknown nodes are only recorded
 // (unless setBounceUnknown(true): then "System>A @text Er: B is down." comes back).
 //
-// Everything the clients send is recorded: receivedBytes() byte for byte, receivedLines() split
-// at LF (without the LF). sendLine()/sendRaw() push text to every connected client; the
-// Misbehaviour switch makes the server skip or break the log-in.
+// A line from a client is at most maxLineLength bytes, its LF included; a client that sends a
+// longer one is told nothing and its connection is closed, so whatever a peer sends, the server
+// holds a bounded amount per client. The bound is four times the one the program keeps for the
+// lines it takes from its server: a reply of the program may repeat such a line whole.
+//
+// Unless recording is switched off, every whole line the clients send is kept: receivedBytes()
+// byte for byte, receivedLines() split at LF (without the LF). sendLine()/sendRaw() push text to
+// every connected client; the Misbehaviour switch makes the server skip or break the log-in.
+//
+// A client may drop while the server writes to it (a failed flush reports the end at once): the
+// loops that write walk a copy of the client list and skip the clients that have ended, so that
+// the one handled at the moment stays valid whatever happens to the others.
 //
 // Typical use:
 //   StarsServer server;
@@ -47,6 +58,9 @@ public:
         CloseOnKey, // close the connection when the key line arrives
     };
 
+    // The longest line taken from a client, its LF included.
+    static constexpr qsizetype maxLineLength = 256 * 1024;
+
     explicit StarsServer(QObject *parent = nullptr);
 
     // Listens on 127.0.0.1, on a free port when none is given.
@@ -63,6 +77,9 @@ public:
     void setChallenge(const QByteArray &challenge) { challenge_ = challenge; }
     void setMisbehaviour(Misbehaviour m) { misbehaviour_ = m; }
     void setBounceUnknown(bool on) { bounceUnknown_ = on; }
+    // On (the default) the received lines are kept for receivedLines() and the like; a server
+    // that runs for long (the starslite program) switches it off.
+    void setRecording(bool on) { recording_ = on; }
 
     // Sends the text followed by LF, or the bytes exactly as given, to every connected client.
     void sendLine(const QByteArray &line);
@@ -81,7 +98,7 @@ public:
 
     [[nodiscard]] int clientCount() const { return int(clients_.size()); }
     [[nodiscard]] QStringList loggedInNodes() const;
-    [[nodiscard]] QByteArray receivedBytes() const { return receivedBytes_; }
+    [[nodiscard]] QByteArray receivedBytes() const;
     [[nodiscard]] QList<QByteArray> receivedLines() const { return receivedLines_; }
     // The lines received after the log-in (the key lines left out).
     [[nodiscard]] QList<QByteArray> messageLines() const { return messageLines_; }
@@ -95,35 +112,47 @@ signals:
     void lineReceived(const QByteArray &line);
     // A line from a logged-in client (key lines never come here).
     void messageReceived(const QString &node, const QByteArray &line);
+    // A client sent a line longer than maxLineLength; its connection is being closed. The node is
+    // empty before the log-in.
+    void lineTooLong(const QString &node);
 
 private:
     struct Client
     {
-        QTcpSocket *socket = nullptr;
+        QPointer<QTcpSocket> socket;
         bool loggedIn = false;
+        bool ended = false; // disconnected, taken out of clients_, its socket deleted later
         QString node;
         qint64 floodLeft = 0;
     };
+    using ClientPtr = std::shared_ptr<Client>;
 
     void onNewConnection();
+    void onDisconnected(QTcpSocket *socket);
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
-    void onMessageLine(const Client &client, const QByteArray &line);
+    void onMessageLine(Client &client, const QByteArray &line);
+    // Writes and flushes unless the client has ended; false when it has ended by now.
+    bool send(Client &client, const QByteArray &bytes);
     [[nodiscard]] bool keyMatches(const QByteArray &node, const QByteArray &key) const;
     [[nodiscard]] QString keyFileOf(const QByteArray &node) const;
-    [[nodiscard]] Client *clientOf(QTcpSocket *socket);
+    [[nodiscard]] ClientPtr clientOf(const QTcpSocket *socket) const;
     void feedFlood(QTcpSocket *socket);
+    void record(const QByteArray &line, bool message);
 
     QTcpServer server_;
-    QList<Client> clients_;
+    // Shared with the copies that the writing loops walk, so that a client taken out during a
+    // loop lives on until the loop is done with it.
+    QList<ClientPtr> clients_;
     QString keyFile_;
     QString keyFolder_;
     QByteArray challenge_ = "7";
     Misbehaviour misbehaviour_ = Misbehaviour::None;
     bool bounceUnknown_ = false;
     bool reading_ = true;
+    bool recording_ = true;
     qint64 floodSent_ = 0;
-    QByteArray receivedBytes_;
+    // The message lines share their bytes with the received lines.
     QList<QByteArray> receivedLines_;
     QList<QByteArray> messageLines_;
 };
