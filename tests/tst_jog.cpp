@@ -245,6 +245,8 @@ TableWindow *tst_Jog::shownJogs() const
 QStringList tst_Jog::logMessages() const
 {
     QStringList messages;
+    // The panel shows lines at its next frame; what was logged so far is shown first.
+    body_->logA_->flush();
     const QString text = body_->logA_->LogDisp->toPlainText();
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
         messages.append(line.section(QStringLiteral(": "), 1));
