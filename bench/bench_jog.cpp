@@ -67,6 +67,9 @@ const Mode modes[] = {
      "ASSIGN_ONCE minus C1 A_LX -1 -0.5 JogM\n"
      "ASSIGN_ONCE stop  C1 A_LX  0  0   Stop\n",
      "Vexlor>Stage Stop"},
+    {"JOG rate=10 (dead zone 0.1)",
+     "JOG Jg \"Stage jog\" C1 A_LX Stage \"MoveAt {value}\" Stop max=1000 rate=10\n",
+     "Vexlor>Stage Stop"},
 };
 
 // Every mode shares these: the log-in, one controller and its left stick, and three actions for
