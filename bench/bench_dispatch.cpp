@@ -5,7 +5,8 @@
 //     the heap allocations it makes;
 //  3. the same press to server with Poll_Interval 1, side by side with a bare SDL loop that polls
 //     every millisecond and writes the line to its socket itself (same kind of virtual
-//     controller, same server), in alternating rounds of one run.
+//     controller, same server), in alternating rounds of one run; after each round's presses,
+//     the CPU each takes with four controllers connected and still.
 // Prints figures only; nothing here judges them.
 //
 //   bench_dispatch [PRESSES]   (default 1000 for 1; section 3 takes PRESSES / 2 of each)
@@ -42,6 +43,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <new>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -659,11 +661,34 @@ private:
     quint16 port_ = 0;
 };
 
+// Controllers connected and still for the idle figures, the pressed one included.
+constexpr int idlePads = 4;
+constexpr int idleMs = 2000;
+
+// CPU time of the whole process (the server thread is idle while nothing is sent).
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Percent of one core the process takes while `run` runs.
+double cpuPercentDuring(const std::function<void()> &run)
+{
+    const double before = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    run();
+    return 100.0 * (processCpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 // One round of the program with Poll_Interval 1: the example configuration, logged in, one
 // virtual controller, presses from a thread of their own.
 int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
                 const QElapsedTimer &clock, int presses, std::vector<qint64> &latencies,
-                int &missed)
+                int &missed, std::vector<double> &idle)
 {
     ConfigStore store;
     if (!readExample(store, server.port(), keyFile))
@@ -693,6 +718,16 @@ int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
     }
     latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
     missed += presser.missed();
+
+    std::vector<std::unique_ptr<VirtualGamepad>> still;
+    for (int i = 1; i < idlePads; ++i)
+        still.push_back(std::make_unique<VirtualGamepad>(QStringLiteral("Still Pad %1").arg(i)));
+    if (!waitUntil([&body] { return body.padsLayout_->count() == idlePads; })) {
+        std::fprintf(stderr, "the still controllers did not connect\n");
+        return 1;
+    }
+    waitUntil([] { return false; }, 200);
+    idle.push_back(cpuPercentDuring([] { waitUntil([] { return false; }, idleMs); }));
     return 0;
 }
 
@@ -734,7 +769,7 @@ int connectBare(quint16 port)
 // One round of the bare loop: SDL_PollEvent until the queue is empty, writing the command line
 // for a press of X, then SDL_Delay(1).
 int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock, int presses,
-              std::vector<qint64> &latencies, int &missed)
+              std::vector<qint64> &latencies, int &missed, std::vector<double> &idle)
 {
     VirtualGamepad::setHeadlessHints();
     if (!SDL_Init(SDL_INIT_GAMEPAD)) {
@@ -777,6 +812,31 @@ int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock
         failed = presser.failed();
         missed += presser.missed();
         latencies.insert(latencies.end(), presser.latencies().begin(), presser.latencies().end());
+
+        // The same loop with every controller opened and still.
+        std::vector<std::unique_ptr<VirtualGamepad>> still;
+        for (int i = 1; i < idlePads; ++i) {
+            still.push_back(
+                std::make_unique<VirtualGamepad>(QStringLiteral("Still Pad %1").arg(i)));
+        }
+        std::vector<SDL_Gamepad *> stillGamepads;
+        const auto pollFor = [&stillGamepads](int ms) {
+            QElapsedTimer polling;
+            polling.start();
+            while (polling.elapsed() < ms) {
+                SDL_Event event;
+                while (SDL_PollEvent(&event)) {
+                    if (event.type == SDL_EVENT_GAMEPAD_ADDED
+                        && !SDL_GetGamepadFromID(event.gdevice.which))
+                        stillGamepads.push_back(SDL_OpenGamepad(event.gdevice.which));
+                }
+                SDL_Delay(1);
+            }
+        };
+        pollFor(200);
+        idle.push_back(cpuPercentDuring([&pollFor] { pollFor(idleMs); }));
+        for (SDL_Gamepad *still : stillGamepads)
+            SDL_CloseGamepad(still);
         if (gamepad)
             SDL_CloseGamepad(gamepad);
     }
@@ -812,12 +872,14 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
     std::vector<qint64> bare;
     int vexlorMissed = 0;
     int bareMissed = 0;
+    std::vector<double> vexlorIdle;
+    std::vector<double> bareIdle;
     for (int round = 0; round < rounds; ++round) {
-        if (const int rc
-            = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor, vexlorMissed))
+        if (const int rc = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor,
+                                       vexlorMissed, vexlorIdle))
             return rc;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (const int rc = bareRound(server, arrival, clock, perRound, bare, bareMissed))
+        if (const int rc = bareRound(server, arrival, clock, perRound, bare, bareMissed, bareIdle))
             return rc;
     }
     const Spread v = spreadOf(vexlor);
@@ -833,6 +895,23 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
                 bareMissed);
     std::printf("   %-40s median %7.2f      p99 %7.2f\n", "ratio Vexlor / bare loop",
                 b.median > 0 ? v.median / b.median : 0.0, b.p99 > 0 ? v.p99 / b.p99 : 0.0);
+    const auto mean = [](const std::vector<double> &values) {
+        double sum = 0;
+        for (const double value : values)
+            sum += value;
+        return values.empty() ? 0.0 : sum / double(values.size());
+    };
+    const auto range = [](const std::vector<double> &values) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return values.empty() ? QString()
+                              : QStringLiteral("%1-%2").arg(*low, 0, 'f', 2).arg(*high, 0, 'f', 2);
+    };
+    std::printf("   idle, %d controllers still, %d s per round: CPU, %% of one core\n", idlePads,
+                idleMs / 1000);
+    std::printf("   %-40s mean %7.2f      rounds %s\n", "Vexlor, Poll_Interval 1", mean(vexlorIdle),
+                qPrintable(range(vexlorIdle)));
+    std::printf("   %-40s mean %7.2f      rounds %s\n", "bare SDL loop, SDL_Delay(1)",
+                mean(bareIdle), qPrintable(range(bareIdle)));
     return 0;
 }
 
