@@ -12,6 +12,7 @@
 //   bench_dispatch [PRESSES]   (default 1000 for 1; section 3 takes PRESSES / 2 of each)
 
 #include "app/configstore.h"
+#include "bench/benchfigures.h"
 #include "input/pad.h"
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
@@ -200,23 +201,6 @@ constexpr int sdlButtonA = 0;
 constexpr int sdlButtonX = 2;
 constexpr int sdlButtonY = 3;
 
-struct Spread
-{
-    double median = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&ns](double q) {
-        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
-        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
-    };
-    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
-}
-
 void writeKeyFile(const QString &path)
 {
     QFile file(path);
@@ -356,11 +340,11 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
                 "logged in, 127.0.0.1)\n",
                 expectedLine.constData(), presses);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "press -> line at server", t.median, t.p99, t.max);
+                "press -> line at server", t.p50, t.p99, t.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "  press -> its log line shown", d.median, d.p99, d.max);
+                "  press -> its log line shown", d.p50, d.p99, d.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "  log line shown -> line at server", s.median, s.p99, s.max);
+                "  log line shown -> line at server", s.p50, s.p99, s.max);
     std::printf("   other lines received during the run: %d (releases send nothing)\n",
                 unexpectedLines.load());
     return 0;
@@ -665,15 +649,6 @@ private:
 constexpr int idlePads = 4;
 constexpr int idleMs = 2000;
 
-// CPU time of the whole process (the server thread is idle while nothing is sent).
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Percent of one core the process takes while `run` runs.
 double cpuPercentDuring(const std::function<void()> &run)
 {
@@ -888,13 +863,13 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
                 "alternating (load average %.1f before, %.1f after)\n",
                 rounds, perRound, loadBefore, loadAverage());
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "Vexlor, Poll_Interval 1", v.median, v.p99, v.max);
+                "Vexlor, Poll_Interval 1", v.p50, v.p99, v.max);
     std::printf("   %-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n",
-                "bare SDL loop, SDL_Delay(1)", b.median, b.p99, b.max);
+                "bare SDL loop, SDL_Delay(1)", b.p50, b.p99, b.max);
     std::printf("   presses whose line never came: Vexlor %d, bare loop %d\n", vexlorMissed,
                 bareMissed);
     std::printf("   %-40s median %7.2f      p99 %7.2f\n", "ratio Vexlor / bare loop",
-                b.median > 0 ? v.median / b.median : 0.0, b.p99 > 0 ? v.p99 / b.p99 : 0.0);
+                b.p50 > 0 ? v.p50 / b.p50 : 0.0, b.p99 > 0 ? v.p99 / b.p99 : 0.0);
     const auto mean = [](const std::vector<double> &values) {
         double sum = 0;
         for (const double value : values)

@@ -11,6 +11,7 @@
 //     --returns  returns to rest timed per mode (default 100)
 
 #include "app/configstore.h"
+#include "bench/benchfigures.h"
 #include "mapping/body.h"
 #include "tests/panelprobe.h"
 #include "tests/virtualgamepad.h"
@@ -105,25 +106,6 @@ const Pattern patterns[] = {
     {"sweeping end to end, 1 Hz",
      [](double s) { return qint16(std::lround(32767.0 * std::sin(2.0 * M_PI * s))); }},
 };
-
-struct Spread
-{
-    double p50 = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<qint64> ns)
-{
-    if (ns.empty())
-        return {};
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&ns](double q) {
-        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
-        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
-    };
-    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
-}
 
 // Sets a new reading every millisecond from a thread of its own, as a hand and a real stick's
 // noise would whatever the program is doing; the pump takes the latest one at each poll.

@@ -16,6 +16,7 @@
 //     --idle         seconds of the idle measurement (default 5)
 
 #include "app/configstore.h"
+#include "bench/benchfigures.h"
 #include "mapping/body.h"
 #include "tests/panelprobe.h"
 #include "tests/virtualgamepad.h"
@@ -78,41 +79,6 @@ Options parse(const QStringList &args)
             std::fprintf(stderr, "unknown option %s\n", qPrintable(args.at(i)));
     }
     return options;
-}
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// CPU time of the calling thread.
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Spread
-{
-    double p50 = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<qint64> ns)
-{
-    if (ns.empty())
-        return {};
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&ns](double q) {
-        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
-        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
-    };
-    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
 }
 
 // One CONTROLLER line per virtual controller; every stick axis of every controller has an

@@ -1,0 +1,32 @@
+#include "benchfigures.h"
+
+#include <algorithm>
+#include <ctime>
+#include <sys/resource.h>
+
+Spread spreadOf(std::vector<qint64> ns)
+{
+    if (ns.empty())
+        return {};
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) {
+        const auto i = std::size_t(std::max(0.0, q * double(ns.size()) - 1e-9));
+        return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
+    };
+    return {at(0.5), at(0.99), double(ns.back()) / 1e6};
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}

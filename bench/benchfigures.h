@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+// What the benchmarks print: the spread of measured times, and CPU time.
+
+// Median, 99th percentile and maximum, in milliseconds.
+struct Spread
+{
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+// The spread of times given in nanoseconds; all zero when there are none.
+[[nodiscard]] Spread spreadOf(std::vector<qint64> ns);
+
+// CPU time, user and system, of the whole process and of the calling thread, in seconds.
+[[nodiscard]] double processCpuSeconds();
+[[nodiscard]] double threadCpuSeconds();
