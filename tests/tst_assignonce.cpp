@@ -8,6 +8,7 @@
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
+#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
@@ -216,9 +217,7 @@ void tst_AssignOnce::startWith(const QByteArray &config)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(config);
-    file.write("\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server_->port())
-               + "\nKey_File_Name \"" + dir_.filePath(QStringLiteral("Vexlor.key")).toUtf8()
-               + "\"\n");
+    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
     file.close();
 
     ConfigStore store;

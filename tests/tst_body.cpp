@@ -5,6 +5,7 @@
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
 #include "tests/messagecapture.h"
+#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
@@ -170,10 +171,8 @@ void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QStr
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(config);
-    file.write(
-        "\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(port_) + "\nKey_File_Name \""
-        + (keyFile.isEmpty() ? dir_.filePath(QStringLiteral("Vexlor.key")) : keyFile).toUtf8()
-        + "\"\n");
+    file.write(serverConfigLines(
+        port_, keyFile.isEmpty() ? dir_.filePath(QStringLiteral("Vexlor.key")) : keyFile));
     file.close();
 
     ConfigStore store;

@@ -12,6 +12,7 @@
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
+#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
@@ -163,9 +164,7 @@ void tst_Jog::startWith(const QByteArray &config, bool waitForLogIn)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(base + config);
-    file.write("\nSTARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(port_)
-               + "\nKey_File_Name \"" + dir_.filePath(QStringLiteral("Vexlor.key")).toUtf8()
-               + "\"\n");
+    file.write(serverConfigLines(port_, dir_.filePath(QStringLiteral("Vexlor.key"))));
     file.close();
 
     ConfigStore store;
