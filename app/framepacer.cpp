@@ -1,6 +1,7 @@
 #include "framepacer.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -22,14 +23,49 @@ FramePacer &FramePacer::instance()
 
 void FramePacer::request()
 {
-    if (timer_.isActive())
+    if (requested_)
         return;
+    requested_ = true;
+    if (!followPolls_)
+        timer_.start(int(untilDue()));
+}
+
+void FramePacer::setFollowPolls(bool on)
+{
+    if (followPolls_ == on)
+        return;
+    followPolls_ = on;
+    if (!requested_)
+        return;
+    // A frame already asked for comes as the new pace would show it.
+    if (on)
+        timer_.stop();
+    else
+        timer_.start(int(untilDue()));
+}
+
+void FramePacer::polled(bool changed)
+{
+    if (!followPolls_ || !requested_ || untilDue() > 0)
+        return;
+    if (changed && sinceFrame_.isValid()
+        && sinceFrame_.elapsed() < frameMs + longestWaitForQuietPoll)
+        return;
+    showFrame();
+    // Widgets paint on a request posted to the event loop; painted now, they are done before the
+    // next poll is due instead of at some moment between two polls.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+qint64 FramePacer::untilDue() const
+{
     const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : qint64(frameMs);
-    timer_.start(int(std::max<qint64>(0, frameMs - since)));
+    return std::max<qint64>(0, frameMs - since);
 }
 
 void FramePacer::showFrame()
 {
+    requested_ = false;
     sinceFrame_.start();
     emit frame();
 }

@@ -8,6 +8,14 @@
 // gathered as it comes and shown when `frame` is emitted: at most once per frame, and at the next
 // pass of the event loop when the previous frame is older than that. Widgets that have something
 // new ask for a frame; everything shown in one frame is painted together.
+//
+// When the controllers are polled every few milliseconds, frames can follow the polls instead:
+// a due frame is then shown and painted right after a poll, so that its painting fills the pause
+// between two polls and does not hold back the poll that reads a press. It waits for a poll that
+// read no change, so that the commands a change sent are taken up by their receiver before the
+// painting takes the processor (a server on the same computer is woken to run where the sender
+// runs, and would wait for the painting to end), but not longer than a few milliseconds, so that
+// a storm of changes is still shown.
 class FramePacer : public QObject
 {
     Q_OBJECT
@@ -15,6 +23,10 @@ class FramePacer : public QObject
 public:
     // About 60 frames a second, the pace of a common screen.
     static constexpr int frameMs = 16;
+    // The longest poll period frames follow: a frame then comes at most this much later.
+    static constexpr int longestFollowedPoll = 4;
+    // How long past its time a frame waits for a poll that read no change.
+    static constexpr int longestWaitForQuietPoll = 4;
 
     explicit FramePacer(QObject *parent = nullptr);
 
@@ -24,12 +36,22 @@ public:
     // Asks for one `frame`; asking again before it comes changes nothing.
     void request();
 
+    // With `on`, a requested frame waits for the next polled() instead of a timer of its own.
+    void setFollowPolls(bool on);
+    [[nodiscard]] bool followsPolls() const { return followPolls_; }
+    // The controllers were just polled, and `changed` says whether they had changed: shows and
+    // paints a requested frame whose time has come.
+    void polled(bool changed);
+
 signals:
     void frame();
 
 private:
     void showFrame();
+    [[nodiscard]] qint64 untilDue() const;
 
     QTimer timer_;
     QElapsedTimer sinceFrame_;
+    bool followPolls_ = false;
+    bool requested_ = false;
 };

@@ -950,5 +950,6 @@ int main(int argc, char *argv[])
         std::printf("     Stars::sendCmd alone, logged out:            %12.1f ns  %6.2f mallocs\n",
                     f.sendNs, f.sendAllocs);
     }
-    return 0;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return measureAgainstBareLoop(dir, presses / 2);
 }

@@ -1,5 +1,7 @@
 #include "sdl3c.h"
 
+#include "app/framepacer.h"
+
 #include <QFrame>
 #include <SDL3/SDL.h>
 
@@ -9,11 +11,14 @@ SDL3c::SDL3c(QObject *parent)
     // A failed initialisation only means that no controller events will ever come.
     SDL_Init(SDL_INIT_GAMEPAD);
     clock_.start();
+    connect(&pollClock_, &PollClock::tick, this, &SDL3c::procSDLEvents);
 }
 
 SDL3c::~SDL3c()
 {
-    timer_.reset();
+    pollClock_.stop();
+    if (pacer_)
+        pacer_->setFollowPolls(false);
     // The controllers are deleted later, when SDL is gone and has freed their handles.
     pads_.closeGamepads();
     SDL_Quit();
@@ -38,23 +43,28 @@ std::optional<int> SDL3c::pollIntervalOf(const QString &text)
 void SDL3c::setPollInterval(int ms)
 {
     pollInterval_ = ms;
-    if (timer_)
-        timer_->setInterval(ms);
+    pollClock_.setInterval(ms);
+    if (pollClock_.isActive())
+        paceFrames();
+}
+
+void SDL3c::paceFrames()
+{
+    pacer_ = &FramePacer::instance();
+    pacer_->setFollowPolls(pollInterval_ <= FramePacer::longestFollowedPoll);
 }
 
 void SDL3c::start()
 {
-    timer_ = std::make_unique<QTimer>();
-    // The poll interval is the floor of the delay from a press to its command; a coarse timer
-    // may be moved by up to 5% to fire with others.
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(pollInterval_);
-    connect(timer_.get(), &QTimer::timeout, this, &SDL3c::procSDLEvents);
-    timer_->start();
+    // The poll interval is the floor of the delay from a press to its command.
+    pollClock_.setInterval(pollInterval_);
+    pollClock_.start();
+    paceFrames();
 }
 
 void SDL3c::procSDLEvents()
 {
+    bool changed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -62,6 +72,7 @@ void SDL3c::procSDLEvents()
             const double value = float(event.gaxis.value) / 32767.0f;
             const SDL_JoystickID id = event.gaxis.which;
             if (pads_.updateAxis(id, event.gaxis.axis, value, clock_.elapsed())) {
+                changed = true;
                 emit axisChanged();
                 emit statChanged(pads_.find(id));
             }
@@ -72,6 +83,7 @@ void SDL3c::procSDLEvents()
             const bool pressed = event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN;
             const SDL_JoystickID id = event.gbutton.which;
             if (pads_.updateButton(id, event.gbutton.button, pressed, clock_.elapsed())) {
+                changed = true;
                 emit buttonChanged();
                 emit statChanged(pads_.find(id));
             }
@@ -102,4 +114,6 @@ void SDL3c::procSDLEvents()
             break;
         }
     }
+    if (pacer_)
+        pacer_->polled(changed);
 }

@@ -2,21 +2,23 @@
 
 #include "pad.h"
 #include "pads.h"
+#include "pollclock.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
-#include <memory>
+#include <QPointer>
 #include <optional>
 
 class QFrame;
+class FramePacer;
 class ButtonCatalogue;
 class ControllerCatalogue;
 
 // The program's contact with SDL: polls SDL's event queue every 10 ms (or the poll interval set) on
 // the GUI thread, opens and closes controllers as SDL reports them, keeps their model up to date
-// and signals every change.
+// and signals every change. Polling every few milliseconds, it also paces the display's frames
+// (FramePacer), so that painting happens right after a poll.
 class SDL3c : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,8 @@ public:
     // Milliseconds between two polls; takes effect at once when polling has started.
     void setPollInterval(int ms);
     [[nodiscard]] int pollInterval() const { return pollInterval_; }
-    // The polling timer, none before start().
-    [[nodiscard]] const QTimer *pollTimer() const { return timer_.get(); }
+    // The clock that times the polls; it ticks from start() on.
+    [[nodiscard]] const PollClock &pollClock() const { return pollClock_; }
 
 signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
@@ -53,11 +55,14 @@ private slots:
     void procSDLEvents();
 
 public slots:
-    // Starts polling; called again, it replaces the timer by a new one.
+    // Starts polling; called again, it starts the period anew.
     void start();
 
 private:
-    std::unique_ptr<QTimer> timer_;
+    void paceFrames();
+
+    PollClock pollClock_;
+    QPointer<FramePacer> pacer_;
     Pads pads_;
     QElapsedTimer clock_;
     const ControllerCatalogue *controllers_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 // Poll_Interval: the period of the controller pump, read from the configuration and checked by
@@ -22,6 +23,7 @@ private slots:
     void fromConfiguration_data();
     void fromConfiguration();
     void changedWhilePolling();
+    void clockTicks();
 
 private:
     QTemporaryDir dir_;
@@ -93,15 +95,16 @@ void tst_PollInterval::fromConfiguration()
         = SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")));
     QCOMPARE(read.has_value(), findings.isEmpty() && !lines.isEmpty());
     SDL3c pump;
-    QCOMPARE(pump.pollTimer(), nullptr);
+    QVERIFY(!pump.pollClock().isActive());
     pump.setPollInterval(read.value_or(SDL3c::defaultPollInterval));
     pump.start();
-    const QTimer *timer = pump.pollTimer();
-    QVERIFY(timer);
-    QVERIFY(timer->isActive());
-    QVERIFY(!timer->isSingleShot());
-    QCOMPARE(timer->interval(), interval);
-    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    const PollClock &clock = pump.pollClock();
+    QVERIFY(clock.isActive());
+    // Read back from the running clock itself.
+    QCOMPARE(clock.interval(), interval);
+#ifdef Q_OS_LINUX
+    QVERIFY(clock.isKernelTimer());
+#endif
 }
 
 void tst_PollInterval::changedWhilePolling()
@@ -109,14 +112,56 @@ void tst_PollInterval::changedWhilePolling()
     SDL3c pump;
     QCOMPARE(pump.pollInterval(), SDL3c::defaultPollInterval);
     pump.start();
-    QCOMPARE(pump.pollTimer()->interval(), 10);
+    QCOMPARE(pump.pollClock().interval(), 10);
     pump.setPollInterval(2);
-    QCOMPARE(pump.pollTimer()->interval(), 2);
-    QVERIFY(pump.pollTimer()->isActive());
+    QCOMPARE(pump.pollClock().interval(), 2);
+    QVERIFY(pump.pollClock().isActive());
     // A new start keeps the interval.
     pump.start();
-    QCOMPARE(pump.pollTimer()->interval(), 2);
-    QCOMPARE(pump.pollTimer()->timerType(), Qt::PreciseTimer);
+    QCOMPARE(pump.pollClock().interval(), 2);
+}
+
+void tst_PollInterval::clockTicks()
+{
+    PollClock clock;
+    int ticks = 0;
+    connect(&clock, &PollClock::tick, this, [&ticks] { ++ticks; });
+    clock.setInterval(1);
+    QCOMPARE(clock.interval(), 1);
+    QTest::qWait(20);
+    QCOMPARE(ticks, 0);
+
+    clock.start();
+    QTRY_VERIFY(ticks >= 3);
+
+    // A loop that was busy for many periods polls once, not once for every period it missed.
+    QThread::msleep(30);
+    const int beforeBusy = ticks;
+    QCoreApplication::processEvents();
+    QVERIFY2(
+        ticks - beforeBusy >= 1 && ticks - beforeBusy <= 2,
+        qPrintable(QStringLiteral("%1 ticks after 30 missed periods").arg(ticks - beforeBusy)));
+
+    // No tick beyond its periods: 50 ms at 10 ms give about 5.
+    clock.setInterval(10);
+    QCOMPARE(clock.interval(), 10);
+    const int beforeSlower = ticks;
+    QTest::qWait(50);
+    QVERIFY2(ticks - beforeSlower <= 10,
+             qPrintable(QStringLiteral("%1 ticks in 50 ms at 10 ms").arg(ticks - beforeSlower)));
+
+    clock.setInterval(1);
+    clock.stop();
+    QVERIFY(!clock.isActive());
+    QCoreApplication::processEvents();
+    const int stoppedAt = ticks;
+    QTest::qWait(30);
+    QCOMPARE(ticks, stoppedAt);
+
+    // Started again, it keeps its interval.
+    clock.start();
+    QCOMPARE(clock.interval(), 1);
+    QTRY_VERIFY(ticks >= stoppedAt + 3);
 }
 
 QTEST_GUILESS_MAIN(tst_PollInterval)

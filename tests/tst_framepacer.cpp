@@ -1,0 +1,198 @@
+#include "app/framepacer.h"
+#include "input/sdl3c.h"
+#include "virtualgamepad.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+// A window that counts how often it was painted.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+// The display's frames: on a timer of their own, or right after the controllers' polls when
+// those come every few milliseconds.
+class tst_FramePacer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void onItsOwnTimer();
+    void afterPolls();
+    void waitsForAQuietPoll();
+    void backToItsOwnTimer();
+    void pumpChoosesThePace_data();
+    void pumpChoosesThePace();
+};
+
+void tst_FramePacer::initTestCase()
+{
+    VirtualGamepad::setHeadlessHints();
+}
+
+void tst_FramePacer::onItsOwnTimer()
+{
+    FramePacer pacer;
+    int frames = 0;
+    connect(&pacer, &FramePacer::frame, this, [&frames] { ++frames; });
+    pacer.request();
+    pacer.request();
+    QTRY_COMPARE(frames, 1);
+    // Polls do not drive this pacer.
+    pacer.request();
+    pacer.polled(false);
+    QCOMPARE(frames, 1);
+    QTRY_COMPARE(frames, 2);
+    QTest::qWait(3 * FramePacer::frameMs);
+    QCOMPARE(frames, 2);
+}
+
+void tst_FramePacer::afterPolls()
+{
+    FramePacer pacer;
+    pacer.setFollowPolls(true);
+    QVERIFY(pacer.followsPolls());
+    PaintCounter window;
+    window.resize(120, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    int frames = 0;
+    connect(&pacer, &FramePacer::frame, &window, [&frames, &window] {
+        ++frames;
+        window.update();
+    });
+
+    // Nothing comes until a poll.
+    pacer.request();
+    QTest::qWait(3 * FramePacer::frameMs);
+    QCOMPARE(frames, 0);
+    const int paintsBefore = window.paints;
+    pacer.polled(false);
+    QCOMPARE(frames, 1);
+    // Painted before the poll's turn ends, not later in the event loop.
+    QCOMPARE(window.paints, paintsBefore + 1);
+
+    // A poll with nothing asked shows nothing.
+    pacer.polled(false);
+    QCOMPARE(frames, 1);
+
+    // Asked again at once, the frame waits for its time and then for the next poll.
+    pacer.request();
+    pacer.polled(false);
+    QCOMPARE(frames, 1);
+    QTest::qWait(2 * FramePacer::frameMs);
+    QCOMPARE(frames, 1);
+    pacer.polled(false);
+    QCOMPARE(frames, 2);
+}
+
+void tst_FramePacer::waitsForAQuietPoll()
+{
+    FramePacer pacer;
+    pacer.setFollowPolls(true);
+    int frames = 0;
+    QElapsedTimer sinceFrame;
+    connect(&pacer, &FramePacer::frame, this, [&frames, &sinceFrame] {
+        ++frames;
+        sinceFrame.start();
+    });
+    const auto waitUntil = [&sinceFrame](int ms) {
+        while (sinceFrame.elapsed() < ms)
+            QThread::usleep(200);
+    };
+
+    // The first frame has nothing to wait for.
+    pacer.request();
+    pacer.polled(true);
+    QCOMPARE(frames, 1);
+
+    // Due, but the poll read a change: the frame waits for the next poll.
+    pacer.request();
+    waitUntil(FramePacer::frameMs + 1);
+    pacer.polled(true);
+    QCOMPARE(frames, 1);
+    pacer.polled(false);
+    QCOMPARE(frames, 2);
+
+    // Changes in every poll hold it back only so long.
+    pacer.request();
+    waitUntil(FramePacer::frameMs + 1);
+    pacer.polled(true);
+    QCOMPARE(frames, 2);
+    waitUntil(FramePacer::frameMs + FramePacer::longestWaitForQuietPoll + 1);
+    pacer.polled(true);
+    QCOMPARE(frames, 3);
+}
+
+void tst_FramePacer::backToItsOwnTimer()
+{
+    FramePacer pacer;
+    int frames = 0;
+    connect(&pacer, &FramePacer::frame, this, [&frames] { ++frames; });
+    pacer.setFollowPolls(true);
+    pacer.request();
+    QTest::qWait(2 * FramePacer::frameMs);
+    QCOMPARE(frames, 0);
+    // A frame asked for while following polls is not lost when the polls stop leading.
+    pacer.setFollowPolls(false);
+    QVERIFY(!pacer.followsPolls());
+    QTRY_COMPARE(frames, 1);
+}
+
+void tst_FramePacer::pumpChoosesThePace_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("follows");
+
+    QTest::newRow("1 ms") << 1 << true;
+    QTest::newRow("4 ms") << 4 << true;
+    QTest::newRow("5 ms") << 5 << false;
+    QTest::newRow("10 ms, the default") << 10 << false;
+}
+
+void tst_FramePacer::pumpChoosesThePace()
+{
+    QFETCH(int, interval);
+    QFETCH(bool, follows);
+
+    FramePacer &pacer = FramePacer::instance();
+    {
+        SDL3c pump;
+        pump.setPollInterval(interval);
+        QVERIFY(!pacer.followsPolls());
+        pump.start();
+        QCOMPARE(pacer.followsPolls(), follows);
+        // Changed while polling, the pace changes with it.
+        pump.setPollInterval(follows ? 10 : 1);
+        QCOMPARE(pacer.followsPolls(), !follows);
+        pump.setPollInterval(interval);
+        QCOMPARE(pacer.followsPolls(), follows);
+
+        // With the pump polling, a frame asked for comes either way.
+        int frames = 0;
+        const QMetaObject::Connection counting
+            = connect(&pacer, &FramePacer::frame, this, [&frames] { ++frames; });
+        pacer.request();
+        QTRY_COMPARE(frames, 1);
+        disconnect(counting);
+    }
+    // Without the pump, frames are on their own timer again.
+    QVERIFY(!pacer.followsPolls());
+}
+
+QTEST_MAIN(tst_FramePacer)
+#include "tst_framepacer.moc"
