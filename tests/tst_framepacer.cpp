@@ -120,22 +120,38 @@ void tst_FramePacer::waitsForAQuietPoll()
     pacer.polled(true);
     QCOMPARE(frames, 1);
 
-    // Due, but the poll read a change: the frame waits for the next poll.
-    pacer.request();
-    waitUntil(FramePacer::frameMs + 1);
-    pacer.polled(true);
-    QCOMPARE(frames, 1);
+    // A frame due a millisecond ago and a poll that read a change. When the machine stalls past
+    // the wait the frame may rightly come at once: the case is then tried again.
+    const auto dueWithAChange = [&] {
+        pacer.request();
+        waitUntil(FramePacer::frameMs + 1);
+        const int before = frames;
+        pacer.polled(true);
+        if (sinceFrame.elapsed() >= FramePacer::frameMs + FramePacer::longestWaitForQuietPoll) {
+            pacer.polled(false);
+            return -1;
+        }
+        return frames - before;
+    };
+    const auto shownOnTime = [&] {
+        int shown = -1;
+        for (int attempt = 0; attempt < 5 && shown < 0; ++attempt)
+            shown = dueWithAChange();
+        return shown;
+    };
+
+    // The frame waits for the next poll that read none.
+    QCOMPARE(shownOnTime(), 0);
+    const int waiting = frames;
     pacer.polled(false);
-    QCOMPARE(frames, 2);
+    QCOMPARE(frames, waiting + 1);
 
     // Changes in every poll hold it back only so long.
-    pacer.request();
-    waitUntil(FramePacer::frameMs + 1);
-    pacer.polled(true);
-    QCOMPARE(frames, 2);
+    QCOMPARE(shownOnTime(), 0);
     waitUntil(FramePacer::frameMs + FramePacer::longestWaitForQuietPoll + 1);
+    const int heldBack = frames;
     pacer.polled(true);
-    QCOMPARE(frames, 3);
+    QCOMPARE(frames, heldBack + 1);
 }
 
 void tst_FramePacer::backToItsOwnTimer()
