@@ -702,7 +702,7 @@ int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
         return 1;
     }
     waitUntil([] { return false; }, 200);
-    idle.push_back(cpuPercentDuring([] { waitUntil([] { return false; }, idleMs); }));
+    idle.push_back(cpuPercentDuring([] { runEventLoopFor(idleMs); }));
     return 0;
 }
 

@@ -242,7 +242,7 @@ public:
         const double idleServerBefore = serverCpuSeconds();
         QElapsedTimer idleWall;
         idleWall.start();
-        waitUntil([] { return false; }, options_.idleSeconds * 1000);
+        runEventLoopFor(options_.idleSeconds * 1000);
         const double idleSeconds = double(idleWall.nsecsElapsed()) / 1e9;
         idleCpu_ = 100.0
             * (processCpuSeconds() - idleProcessBefore - (serverCpuSeconds() - idleServerBefore))

@@ -1,5 +1,8 @@
 #include "benchfigures.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <ctime>
 #include <sys/resource.h>
@@ -29,4 +32,11 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -20,3 +20,7 @@ struct Spread
 // CPU time, user and system, of the whole process and of the calling thread, in seconds.
 [[nodiscard]] double processCpuSeconds();
 [[nodiscard]] double threadCpuSeconds();
+
+// Runs the event loop for `ms` milliseconds as the program's own loop runs when nothing happens,
+// so that an idle figure holds no wake-ups of the benchmark's own.
+void runEventLoopFor(int ms);
