@@ -26,7 +26,9 @@ void FramePacer::request()
     if (requested_)
         return;
     requested_ = true;
-    if (!followPolls_)
+    if (followPolls_)
+        emit waitsForPoll(int(untilDue()));
+    else
         timer_.start(int(untilDue()));
 }
 
@@ -38,19 +40,25 @@ void FramePacer::setFollowPolls(bool on)
     if (!requested_)
         return;
     // A frame already asked for comes as the new pace would show it.
-    if (on)
+    if (on) {
         timer_.stop();
-    else
+        emit waitsForPoll(int(untilDue()));
+    } else {
         timer_.start(int(untilDue()));
+    }
 }
 
 void FramePacer::polled(bool changed)
 {
-    if (!followPolls_ || !requested_ || untilDue() > 0)
+    if (!followPolls_ || !requested_)
         return;
-    if (changed && sinceFrame_.isValid()
-        && sinceFrame_.elapsed() < frameMs + longestWaitForQuietPoll)
+    const qint64 due = untilDue();
+    if (due > 0
+        || (changed && sinceFrame_.isValid()
+            && sinceFrame_.elapsed() < frameMs + longestWaitForQuietPoll)) {
+        emit waitsForPoll(int(due));
         return;
+    }
     showFrame();
     // Widgets paint on a request posted to the event loop; painted now, they are done before the
     // next poll is due instead of at some moment between two polls.

@@ -15,7 +15,8 @@
 // read no change, so that the commands a change sent are taken up by their receiver before the
 // painting takes the processor (a server on the same computer is woken to run where the sender
 // runs, and would wait for the painting to end), but not longer than a few milliseconds, so that
-// a storm of changes is still shown.
+// a storm of changes is still shown. Whatever polls hears through `waitsForPoll` when a frame
+// waits for a poll, so that a poller that sleeps while nothing changes polls for it.
 class FramePacer : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
 
 signals:
     void frame();
+    // Following polls, a requested frame waits for a poll that read no change, `ms` from now or
+    // later; said again after every poll that did not show it.
+    void waitsForPoll(int ms);
 
 private:
     void showFrame();

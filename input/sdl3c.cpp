@@ -11,12 +11,18 @@ SDL3c::SDL3c(QObject *parent)
     // A failed initialisation only means that no controller events will ever come.
     SDL_Init(SDL_INIT_GAMEPAD);
     clock_.start();
-    connect(&pollClock_, &PollClock::tick, this, &SDL3c::procSDLEvents);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &SDL3c::procSDLEvents);
+    // Both come from the poll thread, and are handled here on the GUI thread.
+    connect(&pollThread_, &PollThread::eventsWaiting, this, &SDL3c::procSDLEvents);
+    connect(&pollThread_, &PollThread::quietPoll, this, &SDL3c::quietPoll);
 }
 
 SDL3c::~SDL3c()
 {
-    pollClock_.stop();
+    timer_.stop();
+    // No poll may run once SDL is gone.
+    pollThread_.stop();
     if (pacer_)
         pacer_->setFollowPolls(false);
     // The controllers are deleted later, when SDL is gone and has freed their handles.
@@ -43,30 +49,67 @@ std::optional<int> SDL3c::pollIntervalOf(const QString &text)
 void SDL3c::setPollInterval(int ms)
 {
     pollInterval_ = ms;
-    pollClock_.setInterval(ms);
-    if (pollClock_.isActive())
-        paceFrames();
+    if (started_)
+        startPolling();
 }
 
-void SDL3c::paceFrames()
+int SDL3c::runningInterval() const
 {
-    pacer_ = &FramePacer::instance();
-    pacer_->setFollowPolls(pollInterval_ <= FramePacer::longestFollowedPoll);
+    if (pollThread_.isRunning())
+        return pollThread_.interval();
+    return timer_.isActive() ? timer_.interval() : 0;
 }
 
 void SDL3c::start()
 {
-    // The poll interval is the floor of the delay from a press to its command.
-    pollClock_.setInterval(pollInterval_);
-    pollClock_.start();
-    paceFrames();
+    started_ = true;
+    startPolling();
+}
+
+// The poll interval is the floor of the delay from a press to its command.
+void SDL3c::startPolling()
+{
+    const bool threaded = pollInterval_ <= longestThreadedPoll;
+    if (threaded) {
+        timer_.stop();
+        pollThread_.setInterval(pollInterval_);
+        if (!pollThread_.isRunning())
+            pollThread_.start();
+    } else {
+        pollThread_.stop();
+        timer_.start(pollInterval_);
+    }
+    pacer_ = &FramePacer::instance();
+    connect(pacer_, &FramePacer::waitsForPoll, this, &SDL3c::pacerWaits, Qt::UniqueConnection);
+    pacer_->setFollowPolls(threaded);
+}
+
+void SDL3c::pacerWaits(int ms)
+{
+    if (pollThread_.isRunning())
+        pollThread_.wakeAtQuietPoll(ms);
+}
+
+void SDL3c::quietPoll()
+{
+    if (pacer_)
+        pacer_->polled(false);
 }
 
 void SDL3c::procSDLEvents()
 {
+    // The poll thread has pumped SDL's events into the queue already; otherwise this is the poll.
+    const bool pumped = pollThread_.isRunning();
+    if (pumped)
+        pollThread_.taking();
+    const auto next = [pumped](SDL_Event &event) {
+        if (pumped)
+            return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) == 1;
+        return SDL_PollEvent(&event);
+    };
     bool changed = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (next(event)) {
         switch (event.type) {
         case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
             const double value = float(event.gaxis.value) / 32767.0f;

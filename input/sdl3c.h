@@ -2,12 +2,13 @@
 
 #include "pad.h"
 #include "pads.h"
-#include "pollclock.h"
+#include "pollthread.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 
 class QFrame;
@@ -15,10 +16,13 @@ class FramePacer;
 class ButtonCatalogue;
 class ControllerCatalogue;
 
-// The program's contact with SDL: polls SDL's event queue every 10 ms (or the poll interval set) on
-// the GUI thread, opens and closes controllers as SDL reports them, keeps their model up to date
-// and signals every change. Polling every few milliseconds, it also paces the display's frames
-// (FramePacer), so that painting happens right after a poll.
+// The program's contact with SDL: polls SDL's event queue every 10 ms (or the poll interval set),
+// opens and closes controllers as SDL reports them, keeps their model up to date and signals every
+// change. Every event is handled and every signal emitted on the GUI thread.
+//
+// At 5 ms and more a timer on the GUI thread polls. At 4 ms and less a thread of its own
+// (PollThread) polls and wakes the GUI thread only when SDL has events, and the display's frames
+// (FramePacer) follow the polls, so that painting happens right after a poll.
 class SDL3c : public QObject
 {
     Q_OBJECT
@@ -33,13 +37,18 @@ public:
     [[nodiscard]] const Pads &pads() const { return pads_; }
 
     static constexpr int defaultPollInterval = 10;
+    // The longest poll interval polled from a thread of its own.
+    static constexpr int longestThreadedPoll = 4;
     // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
     [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);
     // Milliseconds between two polls; takes effect at once when polling has started.
     void setPollInterval(int ms);
     [[nodiscard]] int pollInterval() const { return pollInterval_; }
-    // The clock that times the polls; it ticks from start() on.
-    [[nodiscard]] const PollClock &pollClock() const { return pollClock_; }
+    [[nodiscard]] bool isPolling() const { return timer_.isActive() || pollThread_.isRunning(); }
+    // True when the poll thread polls, false when the GUI thread's timer does or nothing polls.
+    [[nodiscard]] bool pollsOnThread() const { return pollThread_.isRunning(); }
+    // Milliseconds between two polls of whatever polls now; 0 when nothing polls.
+    [[nodiscard]] int runningInterval() const;
 
 signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
@@ -59,10 +68,14 @@ public slots:
     void start();
 
 private:
-    void paceFrames();
+    void startPolling();
+    void pacerWaits(int ms);
+    void quietPoll();
 
-    PollClock pollClock_;
+    QTimer timer_;
+    PollThread pollThread_;
     QPointer<FramePacer> pacer_;
+    bool started_ = false;
     Pads pads_;
     QElapsedTimer clock_;
     const ControllerCatalogue *controllers_ = nullptr;

@@ -7,11 +7,16 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Wakes the loop now and then: a condition another thread makes true sends no event here,
+    // and with fast polls nothing else need wake this thread while the controllers are still.
+    QTimer ticker;
+    ticker.start(5);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;

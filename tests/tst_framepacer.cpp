@@ -3,6 +3,7 @@
 #include "virtualgamepad.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -76,8 +77,13 @@ void tst_FramePacer::afterPolls()
         window.update();
     });
 
+    // The poller hears when a poll is wanted, and how soon.
+    QSignalSpy waits(&pacer, &FramePacer::waitsForPoll);
+
     // Nothing comes until a poll.
     pacer.request();
+    QCOMPARE(waits.count(), 1);
+    QCOMPARE(waits.at(0).at(0).toInt(), 0);
     QTest::qWait(3 * FramePacer::frameMs);
     QCOMPARE(frames, 0);
     const int paintsBefore = window.paints;
@@ -86,18 +92,26 @@ void tst_FramePacer::afterPolls()
     // Painted before the poll's turn ends, not later in the event loop.
     QCOMPARE(window.paints, paintsBefore + 1);
 
-    // A poll with nothing asked shows nothing.
+    // A poll with nothing asked shows nothing, and wants no poll.
     pacer.polled(false);
     QCOMPARE(frames, 1);
+    QCOMPARE(waits.count(), 1);
 
-    // Asked again at once, the frame waits for its time and then for the next poll.
+    // Asked again at once, the frame waits for its time and then for the next poll; the poll
+    // that came too early asks for another at the frame's time.
     pacer.request();
+    QCOMPARE(waits.count(), 2);
+    QVERIFY(waits.at(1).at(0).toInt() > 0);
+    QVERIFY(waits.at(1).at(0).toInt() <= FramePacer::frameMs);
     pacer.polled(false);
     QCOMPARE(frames, 1);
+    QCOMPARE(waits.count(), 3);
+    QVERIFY(waits.at(2).at(0).toInt() <= waits.at(1).at(0).toInt());
     QTest::qWait(2 * FramePacer::frameMs);
     QCOMPARE(frames, 1);
     pacer.polled(false);
     QCOMPARE(frames, 2);
+    QCOMPARE(waits.count(), 3);
 }
 
 void tst_FramePacer::waitsForAQuietPoll()
@@ -140,8 +154,11 @@ void tst_FramePacer::waitsForAQuietPoll()
         return shown;
     };
 
-    // The frame waits for the next poll that read none.
+    // The frame waits for the next poll that read none, and asks for it at once.
+    QSignalSpy waits(&pacer, &FramePacer::waitsForPoll);
     QCOMPARE(shownOnTime(), 0);
+    QVERIFY(!waits.isEmpty());
+    QCOMPARE(waits.last().at(0).toInt(), 0);
     const int waiting = frames;
     pacer.polled(false);
     QCOMPARE(frames, waiting + 1);

@@ -5,10 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 
 // Poll_Interval: the period of the controller pump, read from the configuration and checked by
 // -check.
@@ -23,7 +22,8 @@ private slots:
     void fromConfiguration_data();
     void fromConfiguration();
     void changedWhilePolling();
-    void clockTicks();
+    void pressesAtEveryInterval_data();
+    void pressesAtEveryInterval();
 
 private:
     QTemporaryDir dir_;
@@ -95,16 +95,13 @@ void tst_PollInterval::fromConfiguration()
         = SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")));
     QCOMPARE(read.has_value(), findings.isEmpty() && !lines.isEmpty());
     SDL3c pump;
-    QVERIFY(!pump.pollClock().isActive());
     pump.setPollInterval(read.value_or(SDL3c::defaultPollInterval));
+    QVERIFY(!pump.isPolling());
     pump.start();
-    const PollClock &clock = pump.pollClock();
-    QVERIFY(clock.isActive());
-    // Read back from the running clock itself.
-    QCOMPARE(clock.interval(), interval);
-#ifdef Q_OS_LINUX
-    QVERIFY(clock.isKernelTimer());
-#endif
+    QVERIFY(pump.isPolling());
+    QCOMPARE(pump.runningInterval(), interval);
+    // Fast polls come from a thread of their own, slower ones from the GUI thread's timer.
+    QCOMPARE(pump.pollsOnThread(), interval <= SDL3c::longestThreadedPoll);
 }
 
 void tst_PollInterval::changedWhilePolling()
@@ -112,57 +109,60 @@ void tst_PollInterval::changedWhilePolling()
     SDL3c pump;
     QCOMPARE(pump.pollInterval(), SDL3c::defaultPollInterval);
     pump.start();
-    QCOMPARE(pump.pollClock().interval(), 10);
+    QCOMPARE(pump.runningInterval(), 10);
+    QVERIFY(!pump.pollsOnThread());
+
     pump.setPollInterval(2);
-    QCOMPARE(pump.pollClock().interval(), 2);
-    QVERIFY(pump.pollClock().isActive());
+    QCOMPARE(pump.runningInterval(), 2);
+    QVERIFY(pump.pollsOnThread());
     // A new start keeps the interval.
     pump.start();
-    QCOMPARE(pump.pollClock().interval(), 2);
+    QCOMPARE(pump.runningInterval(), 2);
+    pump.setPollInterval(4);
+    QCOMPARE(pump.runningInterval(), 4);
+    QVERIFY(pump.pollsOnThread());
+
+    // Back to the timer: the thread is gone, not polling beside it.
+    pump.setPollInterval(5);
+    QCOMPARE(pump.runningInterval(), 5);
+    QVERIFY(!pump.pollsOnThread());
+    QVERIFY(pump.isPolling());
 }
 
-void tst_PollInterval::clockTicks()
+void tst_PollInterval::pressesAtEveryInterval_data()
 {
-    PollClock clock;
-    int ticks = 0;
-    connect(&clock, &PollClock::tick, this, [&ticks] { ++ticks; });
-    clock.setInterval(1);
-    QCOMPARE(clock.interval(), 1);
-    QTest::qWait(20);
-    QCOMPARE(ticks, 0);
-
-    clock.start();
-    QTRY_VERIFY(ticks >= 3);
-
-    // A loop that was busy for many periods polls once, not once for every period it missed.
-    QThread::msleep(30);
-    const int beforeBusy = ticks;
-    QCoreApplication::processEvents();
-    QVERIFY2(
-        ticks - beforeBusy >= 1 && ticks - beforeBusy <= 2,
-        qPrintable(QStringLiteral("%1 ticks after 30 missed periods").arg(ticks - beforeBusy)));
-
-    // No tick beyond its periods: 50 ms at 10 ms give about 5.
-    clock.setInterval(10);
-    QCOMPARE(clock.interval(), 10);
-    const int beforeSlower = ticks;
-    QTest::qWait(50);
-    QVERIFY2(ticks - beforeSlower <= 10,
-             qPrintable(QStringLiteral("%1 ticks in 50 ms at 10 ms").arg(ticks - beforeSlower)));
-
-    clock.setInterval(1);
-    clock.stop();
-    QVERIFY(!clock.isActive());
-    QCoreApplication::processEvents();
-    const int stoppedAt = ticks;
-    QTest::qWait(30);
-    QCOMPARE(ticks, stoppedAt);
-
-    // Started again, it keeps its interval.
-    clock.start();
-    QCOMPARE(clock.interval(), 1);
-    QTRY_VERIFY(ticks >= stoppedAt + 3);
+    QTest::addColumn<int>("interval");
+    QTest::newRow("1 ms, the poll thread") << 1;
+    QTest::newRow("4 ms, the poll thread") << 4;
+    QTest::newRow("5 ms, the timer") << 5;
+    QTest::newRow("10 ms, the timer") << 10;
 }
 
-QTEST_GUILESS_MAIN(tst_PollInterval)
+void tst_PollInterval::pressesAtEveryInterval()
+{
+    QFETCH(int, interval);
+
+    SDL3c pump;
+    pump.setPollInterval(interval);
+    QSignalSpy connected(&pump, &SDL3c::padConnected);
+    QSignalSpy changes(&pump, &SDL3c::statChanged);
+    pump.start();
+    VirtualGamepad pad;
+    QVERIFY(connected.wait());
+
+    // Press, release, press: each is seen, in order, with nothing but the pump polling.
+    for (const bool down : {true, false, true}) {
+        QVERIFY(pad.setButton(0, down));
+        QVERIFY(changes.wait());
+        const Pad *changed = qvariant_cast<Pad *>(changes.takeLast().at(0));
+        QVERIFY(changed);
+        QCOMPARE(changed->instanceId(), pad.instanceId());
+        QCOMPARE(changed->lastChangedValue(), down ? 1.0 : 0.0);
+    }
+    QVERIFY(pad.detach());
+    QSignalSpy disconnected(&pump, &SDL3c::padDisconnected);
+    QVERIFY(disconnected.wait());
+}
+
+QTEST_MAIN(tst_PollInterval)
 #include "tst_pollinterval.moc"

@@ -28,11 +28,16 @@ constexpr int buttonY = 3;
 const QStringList twoCatchAllLines
     = {QStringLiteral(R"(CTRL3 "*" "*")"), QStringLiteral(R"(CTRL4 "*" "*")")};
 
+// The poll interval of every pump a test builds: each test runs with the GUI thread's timer and
+// with the poll thread.
+int pollInterval = SDL3c::defaultPollInterval;
+
 // A pump with its catalogues and spies on every signal, as the main window would hold it.
 struct Rig
 {
     explicit Rig(const QStringList &controllerLines = twoCatchAllLines)
     {
+        pump.setPollInterval(pollInterval);
         ConfigStore store;
         const QStringList buttonLines
             = {QStringLiteral(R"(B_A "a" "A")"), QStringLiteral(R"(L_X "leftx" "Left stick")"),
@@ -119,6 +124,7 @@ class tst_SDL3c : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -149,9 +155,18 @@ void tst_SDL3c::initTestCase()
     VirtualGamepad::setHeadlessHints();
 }
 
+void tst_SDL3c::initTestCase_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("timer, 10 ms") << SDL3c::defaultPollInterval;
+    QTest::newRow("poll thread, 1 ms") << 1;
+}
+
 void tst_SDL3c::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QFETCH_GLOBAL(int, interval);
+    pollInterval = interval;
 }
 
 void tst_SDL3c::cleanup()

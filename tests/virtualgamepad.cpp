@@ -119,5 +119,8 @@ void VirtualGamepad::setHeadlessHints()
 
 void VirtualGamepad::pump(QObject &sdl3c)
 {
+    // Polling from a thread of its own, the pump reads the queue without pumping it; pumped here,
+    // the queue holds every change made so far whichever way the pump polls.
+    SDL_PumpEvents();
     QMetaObject::invokeMethod(&sdl3c, "procSDLEvents", Qt::DirectConnection);
 }

@@ -61,7 +61,8 @@ public:
     // SDL hints for machines without udev, /dev/input, HID access or a display. Call before
     // SDL_Init.
     static void setHeadlessHints();
-    // Runs one tick of an SDL3c pump (its procSDLEvents slot), draining SDL's queue.
+    // Runs one poll of an SDL3c pump: pumps SDL's events and drains the queue (its procSDLEvents
+    // slot), whether or not the pump polls by itself.
     static void pump(QObject &sdl3c);
 
 private:
