@@ -24,8 +24,6 @@ class FramePacer : public QObject
 public:
     // About 60 frames a second, the pace of a common screen.
     static constexpr int frameMs = 16;
-    // The longest poll period frames follow: a frame then comes at most this much later.
-    static constexpr int longestFollowedPoll = 4;
     // How long past its time a frame waits for a poll that read no change.
     static constexpr int longestWaitForQuietPoll = 4;
 

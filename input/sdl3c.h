@@ -37,7 +37,8 @@ public:
     [[nodiscard]] const Pads &pads() const { return pads_; }
 
     static constexpr int defaultPollInterval = 10;
-    // The longest poll interval polled from a thread of its own.
+    // The longest poll interval polled from a thread of its own; frames then follow the polls
+    // and come at most this much later.
     static constexpr int longestThreadedPoll = 4;
     // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
     [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);

@@ -13,13 +13,15 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    // Wakes the loop now and then: a condition another thread makes true sends no event here,
-    // and with fast polls nothing else need wake this thread while the controllers are still.
-    QTimer ticker;
-    ticker.start(5);
+    // Wakes the loop after a few quiet milliseconds: a condition another thread makes true sends
+    // no event here, and with fast polls nothing else need wake this thread while the controllers
+    // are still. Started anew at every pass, it adds no wake-up to a busy loop.
+    QTimer quiet;
+    quiet.setSingleShot(true);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
+        quiet.start(5);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
