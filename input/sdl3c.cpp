@@ -49,8 +49,8 @@ std::optional<int> SDL3c::pollIntervalOf(const QString &text)
 void SDL3c::setPollInterval(int ms)
 {
     pollInterval_ = ms;
-    if (started_)
-        startPolling();
+    if (isPolling())
+        start();
 }
 
 int SDL3c::runningInterval() const
@@ -60,14 +60,8 @@ int SDL3c::runningInterval() const
     return timer_.isActive() ? timer_.interval() : 0;
 }
 
-void SDL3c::start()
-{
-    started_ = true;
-    startPolling();
-}
-
 // The poll interval is the floor of the delay from a press to its command.
-void SDL3c::startPolling()
+void SDL3c::start()
 {
     const bool threaded = pollInterval_ <= longestThreadedPoll;
     if (threaded) {

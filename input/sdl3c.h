@@ -69,14 +69,12 @@ public slots:
     void start();
 
 private:
-    void startPolling();
     void pacerWaits(int ms);
     void quietPoll();
 
     QTimer timer_;
     PollThread pollThread_;
     QPointer<FramePacer> pacer_;
-    bool started_ = false;
     Pads pads_;
     QElapsedTimer clock_;
     const ControllerCatalogue *controllers_ = nullptr;
