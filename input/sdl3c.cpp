@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <SDL3/SDL.h>
+#include <utility>
 
 SDL3c::SDL3c(QObject *parent)
     : QObject(parent)
@@ -35,6 +36,12 @@ void SDL3c::setCatalogues(const ControllerCatalogue &controllers, const ButtonCa
     controllers_ = &controllers;
     buttons_ = &buttons;
     pads_.setCatalogues(controllers_, buttons_);
+}
+
+void SDL3c::setBurstHandlers(std::function<void()> begins, std::function<void()> ends)
+{
+    burstBegins_ = std::move(begins);
+    burstEnds_ = std::move(ends);
 }
 
 std::optional<int> SDL3c::pollIntervalOf(const QString &text)
@@ -102,8 +109,14 @@ void SDL3c::procSDLEvents()
         return SDL_PollEvent(&event);
     };
     bool changed = false;
+    bool burst = false;
     SDL_Event event;
     while (next(event)) {
+        if (!burst) {
+            burst = true;
+            if (burstBegins_)
+                burstBegins_();
+        }
         switch (event.type) {
         case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
             const double value = float(event.gaxis.value) / 32767.0f;
@@ -151,6 +164,8 @@ void SDL3c::procSDLEvents()
             break;
         }
     }
+    if (burst && burstEnds_)
+        burstEnds_();
     if (pacer_)
         pacer_->polled(changed);
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 class QFrame;
@@ -42,6 +43,10 @@ public:
     static constexpr int longestThreadedPoll = 4;
     // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
     [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);
+    // Called before the first and after the last event a poll takes from SDL's queue, when it
+    // takes any: whatever the events of one poll set off happens between the two calls.
+    void setBurstHandlers(std::function<void()> begins, std::function<void()> ends);
+
     // Milliseconds between two polls; takes effect at once when polling has started.
     void setPollInterval(int ms);
     [[nodiscard]] int pollInterval() const { return pollInterval_; }
@@ -80,4 +85,6 @@ private:
     const ControllerCatalogue *controllers_ = nullptr;
     const ButtonCatalogue *buttons_ = nullptr;
     int pollInterval_ = defaultPollInterval;
+    std::function<void()> burstBegins_;
+    std::function<void()> burstEnds_;
 };

@@ -121,6 +121,8 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(&sdl3c, &SDL3c::quitSignalReceived, this, &Body::finishing);
     connect(&sdl3c, &SDL3c::padConnected, this, &Body::padConnected);
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
+    // The commands of one poll's changes leave in one write when the poll's events are handled.
+    sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
     connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine,
             [this] { jogEngine.padRemoved(sdl3c.pads()); });
 

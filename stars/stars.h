@@ -46,6 +46,11 @@ public:
     SendResult sendCommand(const QString &fromCh, const QString &to, const QString &cmd,
                            const QString &val = QString());
 
+    // Lines sent between the two go out together at the last release: for the commands of one
+    // burst of changes (see StarsLink::holdWrites).
+    void holdWrites() { link_->holdWrites(); }
+    void releaseWrites() { link_->releaseWrites(); }
+
     // Why a line handed to sendLine now would not be written ("not connected", "not logged
     // in", "write failed").
     [[nodiscard]] QString notSentReason() const { return reasonText(link_->unsentResult()); }

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTextStream>
 
+#include <utility>
+
 namespace {
 
 // Shown in place of the key: the key itself never reaches the log.
@@ -379,17 +381,49 @@ StarsLink::SendResult StarsLink::send(const QByteArray &bytes)
     return write(bytes);
 }
 
+void StarsLink::holdWrites()
+{
+    ++holds_;
+}
+
+void StarsLink::releaseWrites()
+{
+    if (holds_ == 0 || --holds_ > 0 || heldLines_ == 0)
+        return;
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->flush();
+    // A reset found by the flush aborts the socket, and its buffer with the held lines in it.
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        reportHeldLinesLost();
+    heldLines_ = 0;
+}
+
+void StarsLink::reportHeldLinesLost()
+{
+    const int lines = std::exchange(heldLines_, 0);
+    if (lines == 1)
+        emit log(tr("1 line logged as sent did not go out: the connection ended"), red);
+    else if (lines > 1)
+        emit log(tr("%1 lines logged as sent did not go out: the connection ended").arg(lines),
+                 red);
+}
+
 StarsLink::SendResult StarsLink::write(const QByteArray &bytes)
 {
     if (socket_->state() != QAbstractSocket::ConnectedState)
         return unsentResult();
     const qint64 written = socket_->write(bytes);
     // On the wire now, not when the event loop next runs: whatever the caller does after sending
-    // (the main window logs every command) must not delay it.
-    socket_->flush();
+    // (the main window logs every command) must not delay it. Held lines go with the release,
+    // or as soon as they fill a good part of the socket's buffer.
+    const bool flushNow = holds_ == 0 || socket_->bytesToWrite() >= maxHeldBytes;
+    if (flushNow)
+        socket_->flush();
     // A reset found by the flush aborts the socket, and its buffer with the bytes in it.
-    if (socket_->state() != QAbstractSocket::ConnectedState)
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+        reportHeldLinesLost();
         return SendResult::WriteFailed;
+    }
     if (socket_->bytesToWrite() > maxPendingWrite) {
         // The peer takes nothing: what waits would only grow, and none of it is going out.
         emit log(tr("the server does not read what is sent (more than %1 KiB waiting); "
@@ -397,12 +431,16 @@ StarsLink::SendResult StarsLink::write(const QByteArray &bytes)
                      .arg(maxPendingWrite / 1024),
                  red);
         socket_->abort();
+        reportHeldLinesLost();
         return SendResult::WriteFailed;
     }
     if (written != bytes.size()) {
         // Half a line must not be followed by the next one.
         socket_->abort();
+        reportHeldLinesLost();
         return SendResult::WriteFailed;
     }
+    if (holds_ > 0)
+        heldLines_ = flushNow ? 0 : heldLines_ + 1;
     return SendResult::Written;
 }

@@ -41,6 +41,8 @@ public:
     static constexpr qsizetype maxLineLength = 64 * 1024;
     // The most bytes left waiting to be written before the peer counts as not reading.
     static constexpr qint64 maxPendingWrite = 1024 * 1024;
+    // Held lines are written at once when they come to this many bytes.
+    static constexpr qint64 maxHeldBytes = 64 * 1024;
     // How long each log-in step (the challenge, the answer to the key) may take.
     static constexpr std::chrono::milliseconds logInTimeout {10000};
 
@@ -74,6 +76,14 @@ public:
     void userRequest(const QString &host, quint16 port);
     // Writes one encoded line when logged in.
     [[nodiscard]] SendResult send(const QByteArray &bytes);
+    // Between holdWrites() and the matching releaseWrites() (they nest), send() leaves its lines
+    // in the connection's buffer, and the last release puts them all on the wire with one write:
+    // for a burst of lines sent within one pass of the event loop, which would otherwise cost a
+    // system call each. A line counts as written once the open connection has taken it whole;
+    // when the release finds the connection gone, the log says how many of them did not go out.
+    void holdWrites();
+    void releaseWrites();
+    [[nodiscard]] bool holdsWrites() const { return holds_ > 0; }
 
 signals:
     void stateChanged(StarsLink::State state);
@@ -103,7 +113,10 @@ private:
     void answerChallenge(const QString &challenge);
     void readKeyFile();
     [[nodiscard]] bool isAccepted(const QString &line) const;
-    // Writes and flushes; Written only when the socket is still connected after the flush.
+    // Says in the log how many held lines, logged as sent, were dropped with the connection.
+    void reportHeldLinesLost();
+    // Writes, and flushes unless writes are held; Written only when the socket is still
+    // connected after it.
     [[nodiscard]] SendResult write(const QByteArray &bytes);
     [[nodiscard]] static bool readsIn(State s);
     [[nodiscard]] bool reads() const { return readsIn(state_); }
@@ -123,4 +136,7 @@ private:
     QTimer logInTimer_;
     // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
     QByteArray pending_;
+    int holds_ = 0;
+    // Lines written while held and not yet flushed.
+    int heldLines_ = 0;
 };

@@ -35,6 +35,7 @@ namespace {
 
 // SDL gamepad indices of the elements the example configuration names.
 constexpr int buttonA = 0; // B_A
+constexpr int buttonB = 1; // B_B
 constexpr int buttonX = 2; // B_X
 constexpr int buttonY = 3; // B_Y
 constexpr int buttonBack = 4; // B_SEL
@@ -81,6 +82,7 @@ private slots:
     void internalCommands_data();
     void internalCommands();
     void sameTriggerFiresEveryHoldingAssignment();
+    void commandsOfOnePollLeaveTogether();
     void twoControllers();
     void elementWithoutButtonLine_data();
     void elementWithoutButtonLine();
@@ -709,6 +711,45 @@ void tst_Body::sameTriggerFiresEveryHoldingAssignment()
     QCOMPARE(logMessages().filter(QStringLiteral("Stars: ")),
              QStringList({"Stars: Motor Go 1", "Stars: Motor Go 2", "Stars: Motor Go 2",
                           "Stars: Motor Go 1", "Stars: Shutter SetValue 0"}));
+}
+
+void tst_Body::commandsOfOnePollLeaveTogether()
+{
+    STEP(startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
+                   "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
+                   "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
+                   "CONTROLLER C1 \"*\" \"*\"\n"
+                   "BUTTON B_A a A\n"
+                   "BUTTON B_B b B\n"
+                   "BUTTON B_Y y Y\n"
+                   "ASSIGN both C1 B_A 0 1 Go1 Go2\n"
+                   "ASSIGN other C1 B_B 0 1 Go2\n"
+                   "ASSIGN sentinel C1 B_Y 0 1 Out\n"));
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+    const QTcpSocket *socket = body_->stars_->findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    // What waits in the client's buffer as each command of the burst is logged.
+    QList<qint64> waiting;
+    QObject probe;
+    connect(body_.get(), &Body::log, &probe, [&](const QString &msg) {
+        if (msg.startsWith(QLatin1String("Stars: Motor")))
+            waiting.append(socket->bytesToWrite());
+    });
+
+    // Two presses taken by one poll: their three commands stay in the buffer until the poll's
+    // events are handled, then leave together, in order.
+    QVERIFY(pad->setButton(buttonA, true));
+    QVERIFY(pad->setButton(buttonB, true));
+    QVERIFY(waitShown(0, false, buttonB, QStringLiteral("1")));
+    const qint64 line1 = QByteArray("Vexlor>Motor Go 1\n").size();
+    const qint64 line2 = QByteArray("Vexlor>Motor Go 2\n").size();
+    QCOMPARE(waiting, QList<qint64>({line1, line1 + line2, line1 + 2 * line2}));
+    STEP(sentinel(*pad));
+    QCOMPARE(lines(server_->messageLines()),
+             QByteArrayList({"Vexlor>Motor Go 1", "Vexlor>Motor Go 2", "Vexlor>Motor Go 2",
+                             "Vexlor>Shutter SetValue 0"}));
+    QCOMPARE(socket->bytesToWrite(), 0);
 }
 
 void tst_Body::twoControllers()

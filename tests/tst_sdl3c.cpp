@@ -139,6 +139,7 @@ private slots:
     void axisReadings_data();
     void axisReadings();
     void buttonsFollowTheEventType();
+    void burstHandlersAroundEachPoll();
     void repeatedValuesEmitNothing();
     void unknownControllersAndElementsEmitNothing();
     void statChangedCarriesTheNewState();
@@ -372,6 +373,34 @@ void tst_SDL3c::buttonsFollowTheEventType()
     pump(rig);
     QCOMPARE(rig.buttonChanges.count(), 2);
     QVERIFY(!pad->button(buttonB)->pressed());
+}
+
+void tst_SDL3c::burstHandlersAroundEachPoll()
+{
+    Rig rig;
+    const VirtualGamepad virtualPad;
+    pump(rig);
+    QStringList calls;
+    rig.pump.setBurstHandlers([&calls] { calls.append(QStringLiteral("begins")); },
+                              [&calls] { calls.append(QStringLiteral("ends")); });
+    connect(&rig.pump, &SDL3c::statChanged, this,
+            [&calls] { calls.append(QStringLiteral("change")); });
+    const quint32 id = virtualPad.instanceId();
+
+    // Three events taken by one poll, one of them no change: one call before, one after.
+    QVERIFY(pushGamepadEvent(SDL_EVENT_GAMEPAD_BUTTON_DOWN, id, buttonB, 1));
+    QVERIFY(pushGamepadEvent(SDL_EVENT_GAMEPAD_BUTTON_DOWN, id, buttonB, 1));
+    QVERIFY(pushGamepadEvent(SDL_EVENT_GAMEPAD_AXIS_MOTION, id, leftx, 1000));
+    pump(rig);
+    QCOMPARE(calls, QStringList({"begins", "change", "change", "ends"}));
+
+    // Polls that take nothing call neither; an event that changes nothing is still a burst.
+    calls.clear();
+    pump(rig);
+    QVERIFY(calls.isEmpty());
+    QVERIFY(pushGamepadEvent(SDL_EVENT_GAMEPAD_AXIS_MOTION, id, leftx, 1000));
+    pump(rig);
+    QCOMPARE(calls, QStringList({"begins", "ends"}));
 }
 
 void tst_SDL3c::repeatedValuesEmitNothing()

@@ -136,6 +136,8 @@ private slots:
     void destroyingPanelClosesConnection();
     void lowDelayOption();
     void commandLeavesBeforeTheCallerGoesOn();
+    void heldLinesLeaveTogether();
+    void heldBurstBounded();
 
     void connectionOutcomes_data();
     void connectionOutcomes();
@@ -146,6 +148,7 @@ private slots:
     void misbehavingServer_data();
     void misbehavingServer();
     void sendIntoResetConnection();
+    void heldLinesLostWithTheConnection();
     void retriesStoppedByTheButton_data();
     void retriesStoppedByTheButton();
     void retriesSwitchedOffLetTheAttemptFinish();
@@ -1255,6 +1258,55 @@ void tst_Stars::commandLeavesBeforeTheCallerGoesOn()
     QTRY_VERIFY(server_->messageLines().contains("Vexlor>Shutter SetValue 1"));
 }
 
+void tst_Stars::heldLinesLeaveTogether()
+{
+    QVERIFY(logIn());
+    const qsizetype before = server_->receivedLines().size();
+    // Holds nest: only the last release writes.
+    stars_->holdWrites();
+    stars_->holdWrites();
+    for (const char *motor : {"Motor1", "Motor2", "Motor3"})
+        QCOMPARE(stars_->sendCommand("", motor, "Go"), Stars::SendResult::Written);
+    // Still in the client's buffer: nothing has run an event loop that could write it.
+    const qint64 held = socket()->bytesToWrite();
+    QCOMPARE(held, qint64(3 * QByteArray("Vexlor>Motor1 Go\n").size()));
+    stars_->releaseWrites();
+    QCOMPARE(socket()->bytesToWrite(), held);
+    stars_->releaseWrites();
+    QCOMPARE(socket()->bytesToWrite(), 0);
+    QVERIFY(serverHasLines(before + 3));
+    QCOMPARE(server_->receivedLines().mid(before),
+             QList<QByteArray>({"Vexlor>Motor1 Go", "Vexlor>Motor2 Go", "Vexlor>Motor3 Go"}));
+
+    // Released, a line leaves at once again; a release without a hold changes nothing.
+    stars_->releaseWrites();
+    QCOMPARE(stars_->sendCommand("", "Motor4", "Go"), Stars::SendResult::Written);
+    QCOMPARE(socket()->bytesToWrite(), 0);
+    QVERIFY(serverHasLines(before + 4));
+    QVERIFY(redLogs_.isEmpty());
+}
+
+void tst_Stars::heldBurstBounded()
+{
+    QVERIFY(logIn());
+    const qsizetype before = server_->receivedLines().size();
+    const QString text = QString(1000, u'x');
+    const qint64 lineBytes = QByteArray("Vexlor>Motor1 ").size() + 1000 + 1;
+    const int lines = int(3 * StarsLink::maxHeldBytes / lineBytes);
+    stars_->holdWrites();
+    qint64 peak = 0;
+    for (int i = 0; i < lines; ++i) {
+        QCOMPARE(stars_->sendCommand("", "Motor1", text), Stars::SendResult::Written);
+        peak = qMax(peak, socket()->bytesToWrite());
+    }
+    // A burst that fills the bound goes out without waiting for the release; the peer reads.
+    QVERIFY2(peak < StarsLink::maxHeldBytes + lineBytes, QByteArray::number(peak));
+    QVERIFY(peak >= StarsLink::maxHeldBytes - lineBytes);
+    stars_->releaseWrites();
+    QVERIFY(serverHasLines(before + lines));
+    QVERIFY(redLogs_.isEmpty());
+}
+
 quint16 tst_Stars::closedPort()
 {
     QTcpServer probe;
@@ -1639,6 +1691,33 @@ void tst_Stars::sendIntoResetConnection()
     QCOMPARE(stars_->sendCommand("", "Motor1", "Again"), Stars::SendResult::Written);
     QCOMPARE(asks.last().at(0).toString(), QString("Vexlor>Motor1 Again"));
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Again"));
+}
+
+void tst_Stars::heldLinesLostWithTheConnection()
+{
+    HandPeer peer;
+    QVERIFY(peer.listen());
+    stars_->portLE->setText(QString::number(peer.port()));
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    stars_->connectToStars();
+    QVERIFY(peer.accept());
+    peer.send("7\n");
+    QVERIFY(peer.nextLineIs("Vexlor k1"));
+    peer.send("System>Vexlor Ok:\n");
+    QVERIFY(ready.wait());
+
+    stars_->holdWrites();
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QCOMPARE(stars_->sendCommand("", "Motor2", "Go"), Stars::SendResult::Written);
+    // The reset reaches the client's side of the wire while the lines wait in its buffer.
+    peer.reset();
+    QVERIFY(redLogs_.isEmpty());
+    stars_->releaseWrites();
+    // The lines were logged as sent; the log now says that they did not go out.
+    QVERIFY2(redLogs_.contains("2 lines logged as sent did not go out: the connection ended"),
+             qPrintable(redLogs_.join('\n')));
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
 }
 
 void tst_Stars::retriesStoppedByTheButton_data()
