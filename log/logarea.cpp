@@ -73,6 +73,7 @@ void LogArea::flush()
     }
     const bool keepAtEnd = KeepAtEnd->isChecked();
     const QTextDocument *document = LogDisp->document();
+    const int blocksBefore = document->blockCount();
     QTextCharFormat format;
     // One edit: the new text is laid out and painted once. Within it a cursor that moves by
     // position lays nothing out.
@@ -87,6 +88,7 @@ void LogArea::flush()
     }
     cursor.endEditBlock();
     pending_.clear();
+    keepShapes(document->blockCount() - blocksBefore);
     if (keepAtEnd)
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
 }
@@ -112,6 +114,38 @@ void LogArea::makeRoom()
     cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.endEditBlock();
+}
+
+// A block's layout drops its shaped text once it is laid out, and every frame that shows the
+// block shapes it again to paint it: under a stream of lines each new line would be shaped once to
+// be laid out and again at every frame. The newest `shapedBlocks` blocks keep their shapes, so that
+// a frame shapes only its new lines; a block that leaves them, or one longer than
+// `longestShapedBlock` characters, keeps none. `inserted` blocks came in since the last call,
+// wherever the cursor was.
+void LogArea::keepShapes(int inserted)
+{
+    if (inserted <= 0)
+        return;
+    const QTextDocument *document = LogDisp->document();
+    const int blocks = document->blockCount();
+    // The new blocks, and the newest ones the insertion has moved up.
+    QTextBlock block = document->lastBlock();
+    for (int i = 0; i < std::min(inserted + 1, shapedBlocks) && block.isValid(); ++i) {
+        block.layout()->setCacheEnabled(block.length() <= longestShapedBlock);
+        block = block.previous();
+    }
+    // A block leaves the newest ones when lines are inserted below it: those that did now are
+    // the `inserted` blocks just above them.
+    const int leftFrom = std::max(0, blocks - shapedBlocks - inserted);
+    const int leftTo = blocks - shapedBlocks;
+    block = document->findBlockByNumber(leftFrom);
+    for (int number = leftFrom; number < leftTo && block.isValid(); ++number) {
+        if (block.layout()->cacheEnabled()) {
+            block.layout()->setCacheEnabled(false);
+            block.clearLayout();
+        }
+        block = block.next();
+    }
 }
 
 bool LogArea::eventFilter(QObject *watched, QEvent *event)

@@ -14,6 +14,10 @@ class LogArea : public QFrame, public Ui_LogArea
     Q_OBJECT
 
 public:
+    // The newest blocks of the display keep their shaped text (see keepShapes()).
+    static constexpr int shapedBlocks = 256;
+    static constexpr int longestShapedBlock = 512;
+
     explicit LogArea(QWidget *parent = nullptr, unsigned maxLines = 2000);
 
     // Shows the lines logged since the last frame now instead of at the next frame.
@@ -37,6 +41,7 @@ private:
 
     void appendToFile(const QString &line) const;
     void makeRoom();
+    void keepShapes(int inserted);
     // "yy/MM/dd hh:mm:ss.zzz: " for the current local time.
     [[nodiscard]] QString stamp();
 

@@ -35,6 +35,9 @@ private slots:
     void burstAfterTheCursorMoved_data();
     void burstAfterTheCursorMoved();
     void userKeyActsAfterEarlierLines();
+    void newestBlocksKeepTheirShapes_data();
+    void newestBlocksKeepTheirShapes();
+    void keptShapesPaintAsFreshOnes();
 
 private:
     QTemporaryDir dir_;
@@ -95,7 +98,9 @@ QStringList fileLines(const QString &name)
 
 void tst_LogArea::init()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    // The offscreen platform's note on showing a window is no fault of the panel.
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints)")));
     QVERIFY(dir_.isValid());
     previousDir_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_.path()));
@@ -491,4 +496,92 @@ void tst_LogArea::userKeyActsAfterEarlierLines()
 }
 
 QTEST_MAIN(tst_LogArea)
+namespace {
+
+// The numbers of the display's blocks whose layouts keep their shapes.
+QList<int> shapedBlocks(const LogArea &area)
+{
+    QList<int> numbers;
+    for (QTextBlock b = area.LogDisp->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (b.layout()->cacheEnabled())
+            numbers.append(b.blockNumber());
+    }
+    return numbers;
+}
+
+// Logs `count` lines in frames of `perFrame`, each shown before the next frame's lines come.
+void stream(LogArea &area, int count, int perFrame, int longEvery = 0)
+{
+    for (int i = 0; i < count; ++i) {
+        const bool isLong = longEvery > 0 && i % longEvery == 0;
+        area.log(isLong ? QString(LogArea::longestShapedBlock, u'w')
+                        : QStringLiteral("line %1").arg(i));
+        if ((i + 1) % perFrame == 0)
+            area.flush();
+    }
+    area.flush();
+}
+
+} // namespace
+
+void tst_LogArea::newestBlocksKeepTheirShapes_data()
+{
+    QTest::addColumn<bool>("cursorAtStart");
+    QTest::addColumn<int>("longEvery");
+    QTest::newRow("lines at the end") << false << 0;
+    QTest::newRow("lines at the end, some too long to keep") << false << 7;
+    QTest::newRow("lines at the user's cursor near the top") << true << 0;
+}
+
+// Memory stays bounded: only the newest blocks, and only short ones, keep their shaped text,
+// wherever the lines go in.
+void tst_LogArea::newestBlocksKeepTheirShapes()
+{
+    QFETCH(bool, cursorAtStart);
+    QFETCH(int, longEvery);
+
+    LogArea area;
+    area.resize(600, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    if (cursorAtStart) {
+        area.KeepAtEnd->setChecked(false);
+        QVERIFY(twoLinesThenCursorAtStart(area));
+    }
+    stream(area, 1500, 26, longEvery);
+
+    const QTextDocument *document = area.LogDisp->document();
+    const QList<int> shaped = shapedBlocks(area);
+    QVERIFY(!shaped.isEmpty());
+    QVERIFY2(shaped.size() <= LogArea::shapedBlocks, QByteArray::number(shaped.size()));
+    QVERIFY(shaped.constFirst() >= document->blockCount() - LogArea::shapedBlocks);
+    for (const int number : shaped)
+        QVERIFY(document->findBlockByNumber(number).length() <= LogArea::longestShapedBlock);
+    if (!cursorAtStart && longEvery == 0) {
+        // Lines at the end: exactly the newest blocks.
+        QCOMPARE(shaped.size(), LogArea::shapedBlocks);
+        QCOMPARE(shaped.constLast(), document->blockCount() - 1);
+    }
+}
+
+// A panel painted from kept shapes looks as one laid out afresh.
+void tst_LogArea::keptShapesPaintAsFreshOnes()
+{
+    LogArea area;
+    area.resize(600, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    stream(area, 300, 26);
+    const QImage kept = area.LogDisp->viewport()->grab().toImage();
+
+    QTextDocument *document = area.LogDisp->document();
+    for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next()) {
+        b.layout()->setCacheEnabled(false);
+        b.clearLayout();
+    }
+    document->markContentsDirty(0, document->characterCount());
+    const QImage fresh = area.LogDisp->viewport()->grab().toImage();
+    QCOMPARE(kept, fresh);
+}
+
 #include "tst_logarea.moc"
