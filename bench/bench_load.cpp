@@ -16,6 +16,7 @@
 //     --idle         seconds of the idle measurement (default 5)
 
 #include "app/configstore.h"
+#include "app/framepacer.h"
 #include "bench/benchfigures.h"
 #include "mapping/body.h"
 #include "tests/panelprobe.h"
@@ -182,6 +183,7 @@ struct Phase
     long long readings = 0;
     long long reported = 0; // during the phase
     long long received = 0;
+    long long frames = 0; // display frames shown during the phase
     long long reportedTotal = 0; // with the lines still on their way when the phase ended
     long long receivedTotal = 0;
     double programCpu = 0; // % of one core: the process without the server and driver threads
@@ -223,6 +225,8 @@ public:
         if (!xValue)
             return fail("no value label for x in the first controller panel");
 
+        QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body,
+                         [this] { ++frames_; });
         // The changes the pump reports all fire one jog action, which logs one line each.
         QObject::connect(&body, &Body::log, &body, [this](const QString &msg) {
             if (msg.startsWith(jogLogPrefix))
@@ -329,6 +333,7 @@ private:
             waitUntil([] { return false; }, 300);
         }
         const long long reportedBefore = reported_;
+        const long long framesBefore = frames_;
         const long long receivedBefore = received_;
         const double processBefore = processCpuSeconds();
         const double guiBefore = threadCpuSeconds();
@@ -360,6 +365,7 @@ private:
         const double guiCpu = threadCpuSeconds() - guiBefore;
         const double serverCpu = serverCpuSeconds() - serverBefore;
         const long long reportedInPhase = reported_ - reportedBefore;
+        phase.frames = frames_ - framesBefore;
         const long long receivedInPhase = received_ - receivedBefore;
         phase.readings = driver.readingsSet() - readingsBefore;
         const double processCpu = processCpuSeconds() - processBefore;
@@ -400,6 +406,8 @@ private:
                     rate(quiet.reported, quiet), rate(load.reported, load));
         std::printf("%-44s %12.0f %12.0f\n", "jog lines received by the server per second",
                     rate(quiet.received, quiet), rate(load.received, load));
+        std::printf("%-44s %12.1f %12.1f\n", "display frames shown per second",
+                    rate(quiet.frames, quiet), rate(load.frames, load));
         const auto ratio = [](const Phase &p) {
             return p.reportedTotal ? double(p.receivedTotal) / double(p.reportedTotal) : 1.0;
         };
@@ -441,6 +449,7 @@ private:
     std::atomic<qint64> pressArrivedAt_ {-1};
     std::atomic<long long> received_ {0};
     long long reported_ = 0;
+    long long frames_ = 0;
     double idleCpu_ = 0;
 };
 
