@@ -225,8 +225,7 @@ public:
         if (!xValue)
             return fail("no value label for x in the first controller panel");
 
-        QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body,
-                         [this] { ++frames_; });
+        QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body, [this] { ++frames_; });
         // The changes the pump reports all fire one jog action, which logs one line each.
         QObject::connect(&body, &Body::log, &body, [this](const QString &msg) {
             if (msg.startsWith(jogLogPrefix))
