@@ -63,7 +63,16 @@ void LogArea::flush()
 {
     if (pending_.empty())
         return;
-    makeRoom();
+    // Dropping blocks has the whole display painted anew; the scrolling on the way there would
+    // only move pixels that are then painted over, so the display takes no updates until the
+    // lines are in and one repaint at the end.
+    QWidget *viewport = LogDisp->viewport();
+    const bool updates = viewport->updatesEnabled();
+    const int excess = excessBlocks();
+    if (excess > 0) {
+        viewport->setUpdatesEnabled(false);
+        dropOldest(excess);
+    }
     // The lines go in where the user left the cursor; a selection there is given up, not
     // replaced, so that no text of the log is lost to an incoming line.
     QTextCursor cursor = LogDisp->textCursor();
@@ -91,27 +100,33 @@ void LogArea::flush()
     keepShapes(document->blockCount() - blocksBefore);
     if (keepAtEnd)
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    if (excess > 0)
+        viewport->setUpdatesEnabled(updates);
 }
 
-// Drops the oldest blocks that the pending lines push over the cap, in an edit of its own: the
-// document's own trimming lays out every block it drops, and one edit from the first block to
-// the last would have the layout walk the whole document.
-void LogArea::makeRoom()
+// The oldest blocks that the pending lines push over the cap.
+int LogArea::excessBlocks() const
 {
-    QTextDocument *document = LogDisp->document();
+    const QTextDocument *document = LogDisp->document();
     const int maxBlocks = document->maximumBlockCount();
     if (maxBlocks <= 0)
-        return;
+        return 0;
     int incoming = 0;
     for (const Line &line : pending_)
         incoming += int(line.text.count(QLatin1Char('\n'))) + 1;
     const int blocks = document->blockCount();
-    const int excess = std::min(blocks + incoming - maxBlocks, blocks - 1);
-    if (excess <= 0)
-        return;
+    return std::max(0, std::min(blocks + incoming - maxBlocks, blocks - 1));
+}
+
+// Drops the `count` oldest blocks in an edit of its own: the document's own trimming lays out
+// every block it drops, and one edit from the first block to the last would have the layout walk
+// the whole document.
+void LogArea::dropOldest(int count)
+{
+    QTextDocument *document = LogDisp->document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(document->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.endEditBlock();
 }

@@ -40,7 +40,8 @@ private:
     };
 
     void appendToFile(const QString &line) const;
-    void makeRoom();
+    [[nodiscard]] int excessBlocks() const;
+    void dropOldest(int count);
     void keepShapes(int inserted);
     // "yy/MM/dd hh:mm:ss.zzz: " for the current local time.
     [[nodiscard]] QString stamp();

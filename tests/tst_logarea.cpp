@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,8 @@ private slots:
     void newestBlocksKeepTheirShapes_data();
     void newestBlocksKeepTheirShapes();
     void keptShapesPaintAsFreshOnes();
+    void shownAsPaintedAfresh_data();
+    void shownAsPaintedAfresh();
 
 private:
     QTemporaryDir dir_;
@@ -582,6 +586,56 @@ void tst_LogArea::keptShapesPaintAsFreshOnes()
     document->markContentsDirty(0, document->characterCount());
     const QImage fresh = area.LogDisp->viewport()->grab().toImage();
     QCOMPARE(kept, fresh);
+}
+
+void tst_LogArea::shownAsPaintedAfresh_data()
+{
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("perFrame");
+    QTest::newRow("below the cap, one line a frame") << 2000 << true << 1;
+    QTest::newRow("at the cap, keep at end") << 60 << true << 7;
+    QTest::newRow("at the cap, one line a frame") << 60 << true << 1;
+    QTest::newRow("at the cap, free cursor") << 60 << false << 7;
+}
+
+// What the window shows after a stream of frames (its backing store, as the offscreen screen
+// grabs it) is what painting the display afresh gives: no frame leaves old pixels behind.
+void tst_LogArea::shownAsPaintedAfresh()
+{
+    QFETCH(int, maxLines);
+    QFETCH(bool, keep);
+    QFETCH(int, perFrame);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("reads the window's pixels through the offscreen screen");
+
+    LogArea area(nullptr, unsigned(maxLines));
+    area.resize(600, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.KeepAtEnd->setChecked(keep);
+    if (!keep)
+        QVERIFY(twoLinesThenCursorAtStart(area));
+    for (int i = 0; i < 150; ++i) {
+        area.log(QStringLiteral("line %1").arg(i), QColor(i % 2 ? 200 : 0, 0, 0));
+        if ((i + 1) % perFrame == 0) {
+            area.flush();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+    }
+    area.flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+
+    QWidget *viewport = area.LogDisp->viewport();
+    const QRect onWindow(viewport->mapTo(&area, QPoint(0, 0)), viewport->size());
+    const QImage shown = area.screen()
+                             ->grabWindow(area.winId())
+                             .toImage()
+                             .copy(onWindow)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), fresh.size());
+    QVERIFY(shown == fresh);
 }
 
 #include "tst_logarea.moc"
