@@ -95,9 +95,10 @@ void LogArea::flush()
         if (keepAtEnd)
             cursor.setPosition(document->characterCount() - 1);
     }
+    // Before the edit ends, when the new blocks are laid out.
+    keepShapes(document->blockCount() - blocksBefore);
     cursor.endEditBlock();
     pending_.clear();
-    keepShapes(document->blockCount() - blocksBefore);
     if (keepAtEnd)
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     if (excess > 0)
