@@ -136,8 +136,8 @@ void LogArea::dropOldest(int count)
 // block shapes it again to paint it: under a stream of lines each new line would be shaped once to
 // be laid out and again at every frame. The newest `shapedBlocks` blocks keep their shapes, so that
 // a frame shapes only its new lines; a block that leaves them, or one longer than
-// `longestShapedBlock` characters, keeps none. `inserted` blocks came in since the last call,
-// wherever the cursor was.
+// `longestShapedBlock` characters, keeps none. Called in the edit that inserted `inserted`
+// blocks, wherever the cursor was, before the edit ends and lays them out.
 void LogArea::keepShapes(int inserted)
 {
     if (inserted <= 0)
