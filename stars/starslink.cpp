@@ -395,7 +395,8 @@ void StarsLink::releaseWrites()
     // A reset found by the flush aborts the socket, and its buffer with the held lines in it.
     if (socket_->state() != QAbstractSocket::ConnectedState)
         reportHeldLinesLost();
-    heldLines_ = 0;
+    else
+        heldLines_ = 0;
 }
 
 void StarsLink::reportHeldLinesLost()

@@ -77,13 +77,13 @@ public:
     // Writes one encoded line when logged in.
     [[nodiscard]] SendResult send(const QByteArray &bytes);
     // Between holdWrites() and the matching releaseWrites() (they nest), send() leaves its lines
-    // in the connection's buffer, and the last release puts them all on the wire with one write:
-    // for a burst of lines sent within one pass of the event loop, which would otherwise cost a
-    // system call each. A line counts as written once the open connection has taken it whole;
-    // when the release finds the connection gone, the log says how many of them did not go out.
+    // in the connection's buffer, and the last release puts them all on the wire with one write
+    // (a line that brings them to maxHeldBytes does so at once): for a burst of lines sent within
+    // one pass of the event loop, which would otherwise cost a system call each. A line counts as
+    // written once the open connection has taken it whole; when that write finds the connection
+    // gone, the log says how many of them did not go out.
     void holdWrites();
     void releaseWrites();
-    [[nodiscard]] bool holdsWrites() const { return holds_ > 0; }
 
 signals:
     void stateChanged(StarsLink::State state);
