@@ -98,6 +98,34 @@ QStringList fileLines(const QString &name)
     return QString::fromUtf8(fileContent(name)).split(lineEnd);
 }
 
+// The numbers of the display's blocks whose layouts keep their shapes.
+QList<int> shapedBlocks(const LogArea &area)
+{
+    QList<int> numbers;
+    for (QTextBlock b = area.LogDisp->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (b.layout()->cacheEnabled())
+            numbers.append(b.blockNumber());
+    }
+    return numbers;
+}
+
+// Logs `count` lines, every other one in red, in frames of `perFrame`, each shown and painted
+// before the next frame's lines come; with `longEvery`, every such line is too long to keep its
+// shapes.
+void stream(LogArea &area, int count, int perFrame, int longEvery = 0)
+{
+    for (int i = 0; i < count; ++i) {
+        const bool isLong = longEvery > 0 && i % longEvery == 0;
+        area.log(isLong ? QString(LogArea::longestShapedBlock, u'w')
+                        : QStringLiteral("line %1").arg(i),
+                 QColor(i % 2 ? 200 : 0, 0, 0));
+        if ((i + 1) % perFrame == 0 || i + 1 == count) {
+            area.flush();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+    }
+}
+
 } // namespace
 
 void tst_LogArea::init()
@@ -499,35 +527,6 @@ void tst_LogArea::userKeyActsAfterEarlierLines()
         QCOMPARE(lines.at(i).mid(23), expected.at(i));
 }
 
-QTEST_MAIN(tst_LogArea)
-namespace {
-
-// The numbers of the display's blocks whose layouts keep their shapes.
-QList<int> shapedBlocks(const LogArea &area)
-{
-    QList<int> numbers;
-    for (QTextBlock b = area.LogDisp->document()->firstBlock(); b.isValid(); b = b.next()) {
-        if (b.layout()->cacheEnabled())
-            numbers.append(b.blockNumber());
-    }
-    return numbers;
-}
-
-// Logs `count` lines in frames of `perFrame`, each shown before the next frame's lines come.
-void stream(LogArea &area, int count, int perFrame, int longEvery = 0)
-{
-    for (int i = 0; i < count; ++i) {
-        const bool isLong = longEvery > 0 && i % longEvery == 0;
-        area.log(isLong ? QString(LogArea::longestShapedBlock, u'w')
-                        : QStringLiteral("line %1").arg(i));
-        if ((i + 1) % perFrame == 0)
-            area.flush();
-    }
-    area.flush();
-}
-
-} // namespace
-
 void tst_LogArea::newestBlocksKeepTheirShapes_data()
 {
     QTest::addColumn<bool>("cursorAtStart");
@@ -616,15 +615,7 @@ void tst_LogArea::shownAsPaintedAfresh()
     area.KeepAtEnd->setChecked(keep);
     if (!keep)
         QVERIFY(twoLinesThenCursorAtStart(area));
-    for (int i = 0; i < 150; ++i) {
-        area.log(QStringLiteral("line %1").arg(i), QColor(i % 2 ? 200 : 0, 0, 0));
-        if ((i + 1) % perFrame == 0) {
-            area.flush();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        }
-    }
-    area.flush();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    stream(area, 150, perFrame);
 
     QWidget *viewport = area.LogDisp->viewport();
     const QRect onWindow(viewport->mapTo(&area, QPoint(0, 0)), viewport->size());
@@ -638,4 +629,5 @@ void tst_LogArea::shownAsPaintedAfresh()
     QVERIFY(shown == fresh);
 }
 
+QTEST_MAIN(tst_LogArea)
 #include "tst_logarea.moc"
