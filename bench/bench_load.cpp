@@ -3,7 +3,9 @@
 // server and logs it, with the log panel already holding its 2000 lines. Meanwhile X is pressed
 // again and again and the time from the press to its line at the server is taken; the same
 // presses are timed first with the sticks still, so both spreads come from one run. Before both,
-// the program's CPU with the controllers connected and nothing moving.
+// the program's CPU with the controllers connected and nothing moving. While measuring, the GUI
+// thread only runs the event loop, as the program's own does; the sticks, the presses and the
+// server each have a thread of their own, whose CPU is not the program's.
 //
 // Prints figures only; nothing here judges them. The platform is the one QT_QPA_PLATFORM names
 // (offscreen when unset); under xvfb-run with QT_QPA_PLATFORM=xcb it paints to a real X server.
@@ -25,21 +27,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -49,6 +52,7 @@ namespace {
 constexpr int sdlButtonX = 2;
 constexpr int stickAxes = 4; // leftx, lefty, rightx, righty
 const QByteArray pressLine = "Vexlor>Shutter SetValue 1";
+const QByteArray releaseLine = "Vexlor>Shutter SetValue 0";
 const QByteArray jogPrefix = "Vexlor>Jog";
 const QString jogLogPrefix = QStringLiteral("Stars: Jog");
 
@@ -84,7 +88,8 @@ Options parse(const QStringList &args)
 
 // One CONTROLLER line per virtual controller; every stick axis of every controller has an
 // assignment that holds for any reading (greater than -2), as a jog assignment that follows the
-// stick does, and sends to a node of its own; X on the first controller closes the shutter.
+// stick does, and sends to a node of its own; X on the first controller closes the shutter, and
+// its release opens it.
 ConfigStore loadStore(int controllers, int pollMs, quint16 port, const QString &keyFile)
 {
     ConfigStore store;
@@ -97,6 +102,7 @@ ConfigStore loadStore(int controllers, int pollMs, quint16 port, const QString &
     add(QStringLiteral("Key_File_Name"), keyFile);
     add(QStringLiteral("Poll_Interval"), QString::number(pollMs));
     add(QStringLiteral("ACTION"), QStringLiteral(R"(Ac01 "Shutter In" Shutter "SetValue 1")"));
+    add(QStringLiteral("ACTION"), QStringLiteral(R"(Ac02 "Shutter Out" Shutter "SetValue 0")"));
     add(QStringLiteral("BUTTON"), QStringLiteral(R"(B_X "x" "X")"));
     const char *const axisNames[stickAxes] = {"leftx", "lefty", "rightx", "righty"};
     for (int a = 0; a < stickAxes; ++a) {
@@ -114,6 +120,7 @@ ConfigStore loadStore(int controllers, int pollMs, quint16 port, const QString &
         }
     }
     add(QStringLiteral("ASSIGN"), QStringLiteral("Shut CTRL1 B_X 0 1 Ac01"));
+    add(QStringLiteral("ASSIGN"), QStringLiteral("Open CTRL1 B_X 0 0 Ac02"));
     return store;
 }
 
@@ -221,9 +228,6 @@ public:
                 std::make_unique<VirtualGamepad>(QStringLiteral("Load Pad %1").arg(c + 1)));
         if (!waitUntil([&] { return body.padsLayout_->count() == options_.controllers; }))
             return fail("not every controller connected");
-        QLabel *xValue = panelValueLabel(body, 0, QStringLiteral("x"));
-        if (!xValue)
-            return fail("no value label for x in the first controller panel");
 
         QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body, [this] { ++frames_; });
         // The changes the pump reports all fire one jog action, which logs one line each.
@@ -252,10 +256,10 @@ public:
             / idleSeconds;
 
         Phase quiet;
-        if (const int rc = measure(pads, xValue, false, quiet))
+        if (const int rc = measure(pads, false, quiet))
             return rc;
         Phase load;
-        if (const int rc = measure(pads, xValue, true, load))
+        if (const int rc = measure(pads, true, load))
             return rc;
         print(quiet, load);
         return 0;
@@ -292,8 +296,8 @@ private:
                                  [this] { loggedIn_ = true; });
                 QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
                                  [this](const QByteArray &line) {
-                                     if (line == pressLine)
-                                         pressArrivedAt_ = clock_.nsecsElapsed();
+                                     if (line == pressLine || line == releaseLine)
+                                         arrived(line);
                                      else if (line.startsWith(jogPrefix))
                                          ++received_;
                                  });
@@ -318,8 +322,36 @@ private:
         return seconds;
     }
 
-    int measure(std::vector<std::unique_ptr<VirtualGamepad>> &pads, QLabel *xValue, bool moving,
-                Phase &phase)
+    // On the server thread: a press or release line was read.
+    void arrived(const QByteArray &line)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(arrivalMutex_);
+            ++arrivals_;
+            lastArrival_ = line;
+            lastArrivalAt_ = clock_.nsecsElapsed();
+        }
+        arrival_.notify_all();
+    }
+
+    [[nodiscard]] long long arrivals()
+    {
+        const std::lock_guard<std::mutex> lock(arrivalMutex_);
+        return arrivals_;
+    }
+
+    // Waits for `line` to arrive after the first `after` arrivals; when it came, or -1 when it
+    // did not within a few seconds.
+    qint64 waitForArrival(const QByteArray &line, long long after)
+    {
+        std::unique_lock<std::mutex> lock(arrivalMutex_);
+        const bool came = arrival_.wait_for(lock, std::chrono::seconds(5), [&] {
+            return arrivals_ > after && lastArrival_ == line;
+        });
+        return came ? lastArrivalAt_ : -1;
+    }
+
+    int measure(std::vector<std::unique_ptr<VirtualGamepad>> &pads, bool moving, Phase &phase)
     {
         StickDriver driver(pads, options_.intervalMs);
         // Every line sent from here on is expected at the server, the ones of the settling time
@@ -329,7 +361,7 @@ private:
         if (moving) {
             driver.start();
             // Into the steady state before the rates are taken.
-            waitUntil([] { return false; }, 300);
+            runEventLoopFor(300);
         }
         const long long reportedBefore = reported_;
         const long long framesBefore = frames_;
@@ -342,23 +374,43 @@ private:
         QElapsedTimer wall;
         wall.start();
 
+        // The presses come from a thread of their own, as a hand's do, while this thread runs
+        // the event loop as the program's runs: nothing of the benchmark wakes it or runs on it.
         std::vector<qint64> latencies;
         latencies.reserve(std::size_t(options_.presses));
-        for (int i = 0; i < options_.presses; ++i) {
-            // A random offset from the pump's tick, so that the wait for the next poll is spread
-            // over the whole 10 ms as it is for a person pressing a button.
-            waitUntil([] { return false; }, int(QRandomGenerator::global()->bounded(10)));
-            pressArrivedAt_ = -1;
-            const qint64 pressedAt = clock_.nsecsElapsed();
-            pads.front()->setButton(sdlButtonX, true);
-            if (!waitUntil([this] { return pressArrivedAt_.load() >= 0; }))
-                return fail("a press did not reach the server");
-            latencies.push_back(pressArrivedAt_ - pressedAt);
-            // The release must be taken by the pump before the next press, or SDL sees none.
-            pads.front()->setButton(sdlButtonX, false);
-            if (!waitUntil([xValue] { return latestText(xValue) == QLatin1String("0"); }))
-                return fail("a release was not seen");
-        }
+        const char *failure = nullptr;
+        double presserCpu = 0;
+        QEventLoop loop;
+        std::thread presser([&] {
+            const double cpuBefore = threadCpuSeconds();
+            for (int i = 0; i < options_.presses && !failure; ++i) {
+                // A random offset from the pump's tick, so that the wait for the next poll is
+                // spread over the whole 10 ms as it is for a person pressing a button.
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(QRandomGenerator::global()->bounded(10)));
+                const long long seen = arrivals();
+                const qint64 pressedAt = clock_.nsecsElapsed();
+                pads.front()->setButton(sdlButtonX, true);
+                const qint64 arrivedAt = waitForArrival(pressLine, seen);
+                if (arrivedAt < 0) {
+                    failure = "a press did not reach the server";
+                    break;
+                }
+                latencies.push_back(arrivedAt - pressedAt);
+                // The release must be taken by the pump before the next press, or SDL sees
+                // none; its own line at the server says it was.
+                const long long pressed = arrivals();
+                pads.front()->setButton(sdlButtonX, false);
+                if (waitForArrival(releaseLine, pressed) < 0)
+                    failure = "a release did not reach the server";
+            }
+            presserCpu = threadCpuSeconds() - cpuBefore;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        presser.join();
+        if (failure)
+            return fail(failure);
 
         phase.seconds = double(wall.nsecsElapsed()) / 1e9;
         const double guiCpu = threadCpuSeconds() - guiBefore;
@@ -382,7 +434,8 @@ private:
         phase.press = spreadOf(latencies);
         phase.guiCpu = 100.0 * guiCpu / phase.seconds;
         phase.serverCpu = 100.0 * serverCpu / phase.seconds;
-        phase.programCpu = 100.0 * (processCpu - serverCpu - driverCpu) / phase.seconds;
+        phase.programCpu
+            = 100.0 * (processCpu - serverCpu - driverCpu - presserCpu) / phase.seconds;
         return 0;
     }
 
@@ -445,7 +498,12 @@ private:
     std::unique_ptr<StarsServer> server_;
     quint16 serverPort_ = 0;
     std::atomic<bool> loggedIn_ {false};
-    std::atomic<qint64> pressArrivedAt_ {-1};
+    // The press and release lines the server read: how many, the last one and when it came.
+    std::mutex arrivalMutex_;
+    std::condition_variable arrival_;
+    long long arrivals_ = 0;
+    QByteArray lastArrival_;
+    qint64 lastArrivalAt_ = -1;
     std::atomic<long long> received_ {0};
     long long reported_ = 0;
     long long frames_ = 0;
