@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -63,16 +64,21 @@ void LogArea::flush()
 {
     if (pending_.empty())
         return;
-    // Dropping blocks has the whole display painted anew; the scrolling on the way there would
-    // only move pixels that are then painted over, so the display takes no updates until the
-    // lines are in and one repaint at the end.
+    const bool keepAtEnd = KeepAtEnd->isChecked();
+    const int incoming = incomingBlocks();
+    const int excess = excessBlocks(incoming);
+    // Dropping blocks has the whole display painted anew, and so has a frame that scrolls the
+    // display by more lines than it shows. Scrolling there would only move pixels that are then
+    // painted over, and measure the distance by laying out every line it passes, shown or not; so
+    // the display takes no updates until the lines are in and the view is at its place, then one
+    // repaint.
     QWidget *viewport = LogDisp->viewport();
     const bool updates = viewport->updatesEnabled();
-    const int excess = excessBlocks();
-    if (excess > 0) {
+    const bool repaintWhole = excess > 0 || (keepAtEnd && incoming >= linesShown());
+    if (repaintWhole)
         viewport->setUpdatesEnabled(false);
+    if (excess > 0)
         dropOldest(excess);
-    }
     // The lines go in where the user left the cursor; a selection there is given up, not
     // replaced, so that no text of the log is lost to an incoming line.
     QTextCursor cursor = LogDisp->textCursor();
@@ -80,7 +86,6 @@ void LogArea::flush()
         cursor.clearSelection();
         LogDisp->setTextCursor(cursor);
     }
-    const bool keepAtEnd = KeepAtEnd->isChecked();
     const QTextDocument *document = LogDisp->document();
     const int blocksBefore = document->blockCount();
     QTextCharFormat format;
@@ -99,24 +104,44 @@ void LogArea::flush()
     keepShapes(document->blockCount() - blocksBefore);
     cursor.endEditBlock();
     pending_.clear();
-    if (keepAtEnd)
+    if (keepAtEnd) {
+        // A cursor placed from a top block far above the new lines would lay out every line on
+        // the way down to measure the distance, shown or not. The view goes next to the end
+        // first; placing the cursor then takes at most the last step, to where the last line
+        // shows at the bottom.
+        QScrollBar *bar = LogDisp->verticalScrollBar();
+        bar->setValue(bar->maximum() - 1);
         LogDisp->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    if (excess > 0)
+    }
+    if (repaintWhole)
         viewport->setUpdatesEnabled(updates);
 }
 
-// The oldest blocks that the pending lines push over the cap.
-int LogArea::excessBlocks() const
+// The blocks that the pending lines add to the display.
+int LogArea::incomingBlocks() const
+{
+    int incoming = 0;
+    for (const Line &line : pending_)
+        incoming += int(line.text.count(QLatin1Char('\n'))) + 1;
+    return incoming;
+}
+
+// The oldest blocks that `incoming` new blocks push over the cap.
+int LogArea::excessBlocks(int incoming) const
 {
     const QTextDocument *document = LogDisp->document();
     const int maxBlocks = document->maximumBlockCount();
     if (maxBlocks <= 0)
         return 0;
-    int incoming = 0;
-    for (const Line &line : pending_)
-        incoming += int(line.text.count(QLatin1Char('\n'))) + 1;
     const int blocks = document->blockCount();
     return std::max(0, std::min(blocks + incoming - maxBlocks, blocks - 1));
+}
+
+// The lines the display shows at once, a partly shown one included.
+int LogArea::linesShown() const
+{
+    const int spacing = std::max(1, LogDisp->fontMetrics().lineSpacing());
+    return (LogDisp->viewport()->height() + spacing - 1) / spacing;
 }
 
 // Drops the `count` oldest blocks in an edit of its own: the document's own trimming lays out

@@ -40,7 +40,9 @@ private:
     };
 
     void appendToFile(const QString &line) const;
-    [[nodiscard]] int excessBlocks() const;
+    [[nodiscard]] int incomingBlocks() const;
+    [[nodiscard]] int excessBlocks(int incoming) const;
+    [[nodiscard]] int linesShown() const;
     void dropOldest(int count);
     void keepShapes(int inserted);
     // "yy/MM/dd hh:mm:ss.zzz: " for the current local time.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,10 @@ private slots:
     void keptShapesPaintAsFreshOnes();
     void shownAsPaintedAfresh_data();
     void shownAsPaintedAfresh();
+    void frameLaysOutOnlyWhatItShows_data();
+    void frameLaysOutOnlyWhatItShows();
+    void viewRestsAtTheLastLine_data();
+    void viewRestsAtTheLastLine();
 
 private:
     QTemporaryDir dir_;
@@ -107,6 +112,14 @@ QList<int> shapedBlocks(const LogArea &area)
             numbers.append(b.blockNumber());
     }
     return numbers;
+}
+
+// Shows the panel in a window of a fixed size, as the tests of what it paints need it.
+bool shownOnScreen(LogArea &area)
+{
+    area.resize(600, 400);
+    area.show();
+    return QTest::qWaitForWindowExposed(&area);
 }
 
 // Logs `count` lines, every other one in red, in frames of `perFrame`, each shown and painted
@@ -544,9 +557,7 @@ void tst_LogArea::newestBlocksKeepTheirShapes()
     QFETCH(int, longEvery);
 
     LogArea area;
-    area.resize(600, 400);
-    area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(shownOnScreen(area));
     if (cursorAtStart) {
         area.KeepAtEnd->setChecked(false);
         QVERIFY(twoLinesThenCursorAtStart(area));
@@ -571,9 +582,7 @@ void tst_LogArea::newestBlocksKeepTheirShapes()
 void tst_LogArea::keptShapesPaintAsFreshOnes()
 {
     LogArea area;
-    area.resize(600, 400);
-    area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(shownOnScreen(area));
     stream(area, 300, 26);
     const QImage kept = area.LogDisp->viewport()->grab().toImage();
 
@@ -593,6 +602,7 @@ void tst_LogArea::shownAsPaintedAfresh_data()
     QTest::addColumn<bool>("keep");
     QTest::addColumn<int>("perFrame");
     QTest::newRow("below the cap, one line a frame") << 2000 << true << 1;
+    QTest::newRow("below the cap, more lines a frame than shown") << 2000 << true << 40;
     QTest::newRow("at the cap, keep at end") << 60 << true << 7;
     QTest::newRow("at the cap, one line a frame") << 60 << true << 1;
     QTest::newRow("at the cap, free cursor") << 60 << false << 7;
@@ -609,9 +619,7 @@ void tst_LogArea::shownAsPaintedAfresh()
         QSKIP("reads the window's pixels through the offscreen screen");
 
     LogArea area(nullptr, unsigned(maxLines));
-    area.resize(600, 400);
-    area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(shownOnScreen(area));
     area.KeepAtEnd->setChecked(keep);
     if (!keep)
         QVERIFY(twoLinesThenCursorAtStart(area));
@@ -627,6 +635,73 @@ void tst_LogArea::shownAsPaintedAfresh()
     const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), fresh.size());
     QVERIFY(shown == fresh);
+}
+
+void tst_LogArea::frameLaysOutOnlyWhatItShows_data()
+{
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("perFrame");
+    QTest::newRow("below the cap") << 2000 << 60;
+    QTest::newRow("at the cap") << 150 << 60;
+}
+
+// With Keep at End, a frame of more lines than the view holds shows its last lines at the bottom
+// and lays out only those and the one above them (measured to find that it does not fit): the
+// lines it scrolls past unseen are not shaped.
+void tst_LogArea::frameLaysOutOnlyWhatItShows()
+{
+    QFETCH(int, maxLines);
+    QFETCH(int, perFrame);
+
+    LogArea area(nullptr, unsigned(maxLines));
+    QVERIFY(shownOnScreen(area));
+    stream(area, 3 * perFrame, perFrame);
+
+    QPlainTextEdit *display = area.LogDisp;
+    QCOMPARE(display->textCursor().position(), display->document()->characterCount() - 1);
+    QVERIFY(display->viewport()->rect().contains(display->cursorRect()));
+
+    const QTextBlock top = display->cursorForPosition(QPoint(0, 0)).block();
+    const QTextDocument *document = display->document();
+    const int firstOfFrame = document->blockCount() - 1 - perFrame;
+    // The view holds fewer lines than a frame brings, so some of them were passed unseen.
+    QVERIFY2(top.blockNumber() > firstOfFrame + 2, QByteArray::number(top.blockNumber()));
+    for (QTextBlock b = document->findBlockByNumber(firstOfFrame); b != top.previous();
+         b = b.next())
+        QVERIFY2(b.layout()->lineCount() == 0, qPrintable(b.text()));
+    for (QTextBlock b = top; b.isValid(); b = b.next())
+        QVERIFY2(b.layout()->lineCount() == 1, qPrintable(b.text()));
+}
+
+void tst_LogArea::viewRestsAtTheLastLine_data()
+{
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("perFrame");
+    QTest::newRow("below the cap, one line a frame") << 2000 << 1;
+    QTest::newRow("below the cap, a few lines a frame") << 2000 << 7;
+    QTest::newRow("below the cap, more lines a frame than shown") << 2000 << 60;
+    QTest::newRow("at the cap, a few lines a frame") << 150 << 7;
+    QTest::newRow("at the cap, more lines a frame than shown") << 150 << 60;
+}
+
+// With Keep at End the view rests where making the cursor at the end visible puts it: the last
+// line at the bottom, as many lines above it as fit.
+void tst_LogArea::viewRestsAtTheLastLine()
+{
+    QFETCH(int, maxLines);
+    QFETCH(int, perFrame);
+
+    LogArea area(nullptr, unsigned(maxLines));
+    QVERIFY(shownOnScreen(area));
+    stream(area, 180, perFrame);
+
+    QPlainTextEdit *display = area.LogDisp;
+    QScrollBar *bar = display->verticalScrollBar();
+    const int resting = bar->value();
+    QVERIFY(resting > 0);
+    bar->setValue(0);
+    display->ensureCursorVisible();
+    QCOMPARE(resting, bar->value());
 }
 
 QTEST_MAIN(tst_LogArea)
