@@ -657,7 +657,7 @@ void tst_LogArea::frameLaysOutOnlyWhatItShows()
     QVERIFY(shownOnScreen(area));
     stream(area, 3 * perFrame, perFrame);
 
-    QPlainTextEdit *display = area.LogDisp;
+    const QPlainTextEdit *display = area.LogDisp;
     QCOMPARE(display->textCursor().position(), display->document()->characterCount() - 1);
     QVERIFY(display->viewport()->rect().contains(display->cursorRect()));
 
