@@ -46,11 +46,7 @@ void SDL3c::setBurstHandlers(std::function<void()> begins, std::function<void()>
 
 std::optional<int> SDL3c::pollIntervalOf(const QString &text)
 {
-    bool ok = false;
-    const int ms = text.toInt(&ok, 10);
-    if (!ok || ms < 1 || ms > defaultPollInterval)
-        return std::nullopt;
-    return ms;
+    return PollInterval::parse(text);
 }
 
 void SDL3c::setPollInterval(int ms)

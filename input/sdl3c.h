@@ -2,6 +2,7 @@
 
 #include "pad.h"
 #include "pads.h"
+#include "pollinterval.h"
 #include "pollthread.h"
 
 #include <QColor>
@@ -37,7 +38,7 @@ public:
 
     [[nodiscard]] const Pads &pads() const { return pads_; }
 
-    static constexpr int defaultPollInterval = 10;
+    static constexpr int defaultPollInterval = PollInterval::defaultMs;
     // The longest poll interval polled from a thread of its own; frames then follow the polls
     // and come at most this much later.
     static constexpr int longestThreadedPoll = 4;

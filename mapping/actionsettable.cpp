@@ -3,8 +3,8 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
-#include "jog.h"
-#include "jogtable.h"
+#include "motion/jog.h"
+#include "motion/jogtable.h"
 
 #include <QLabel>
 

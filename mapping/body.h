@@ -6,9 +6,9 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
-#include "mapping/jogengine.h"
-#include "mapping/jogtable.h"
-#include "mapping/oncelatch.h"
+#include "motion/jogengine.h"
+#include "motion/jogtable.h"
+#include "motion/oncelatch.h"
 #include "ui_body.h"
 
 #include <QColor>

@@ -3,13 +3,13 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/gamepadnames.h"
+#include "input/pollinterval.h"
 #include "mapping/actionsettable.h"
 #include "mapping/actiontable.h"
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
-#include "mapping/jogtable.h"
-#include "input/sdl3c.h"
+#include "motion/jogtable.h"
 
 #include <QHash>
 #include <QSet>
@@ -213,7 +213,7 @@ QStringList Checker::run()
     // Only the last Poll_Interval line counts.
     if (lastPollInterval >= 0) {
         const QString text = store_.value(QStringLiteral("Poll_Interval"));
-        if (!SDL3c::pollIntervalOf(text)) {
+        if (!PollInterval::parse(text)) {
             report(lastPollInterval,
                    QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 "
                                   "to 10; the pump polls every 10 ms")

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jog.h"
-#include "tablewindow.h"
+#include "mapping/tablewindow.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "jogtable.h"
 
-#include "actiontable.h"
 #include "app/configstore.h"
 #include "app/itemwalker.h"
-#include "buttoncatalogue.h"
-#include "controllercatalogue.h"
 #include "input/gamepadnames.h"
+#include "mapping/actiontable.h"
+#include "mapping/buttoncatalogue.h"
+#include "mapping/controllercatalogue.h"
 
 #include <QDebug>
 #include <QLabel>
