@@ -1,5 +1,6 @@
 #include "app/configstore.h"
 #include "app/language.h"
+#include "app/signalwatcher.h"
 #include "mapping/body.h"
 #include "mapping/configcheck.h"
 
@@ -118,6 +119,8 @@ int main(int argc, char *argv[])
 
     // Destroyed in reverse order when main returns: the window, the translator, the application.
     QApplication app(argc, argv);
+    // From the start: a signal that arrives while the window is being built still closes it.
+    SignalWatcher signalWatcher;
     QTranslator translator;
 
     // The application has taken its own options out of argc and argv by now. A missing file
@@ -134,6 +137,8 @@ int main(int argc, char *argv[])
 
     Body body;
     QObject::connect(&body, &Body::finishing, &app, &QApplication::closeAllWindows);
+    // A termination, interrupt or hang-up closes the window as the user would: stops first.
+    QObject::connect(&signalWatcher, &SignalWatcher::received, &body, &QWidget::close);
     body.show();
 
     return QApplication::exec();

@@ -9,6 +9,9 @@
 SDL3c::SDL3c(QObject *parent)
     : QObject(parent)
 {
+    // Termination, interrupt and hang-up are the program's to handle (they stop moving things
+    // first), not turned into a quit event behind its back.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A failed initialisation only means that no controller events will ever come.
     SDL_Init(SDL_INIT_GAMEPAD);
     clock_.start();
@@ -66,7 +69,7 @@ int SDL3c::runningInterval() const
 // The poll interval is the floor of the delay from a press to its command.
 void SDL3c::start()
 {
-    const bool threaded = pollInterval_ <= longestThreadedPoll;
+    const bool threaded = pollsFromThread && pollInterval_ <= longestThreadedPoll;
     if (threaded) {
         timer_.stop();
         pollThread_.setInterval(pollInterval_);

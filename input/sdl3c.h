@@ -42,6 +42,14 @@ public:
     // The longest poll interval polled from a thread of its own; frames then follow the polls
     // and come at most this much later.
     static constexpr int longestThreadedPoll = 4;
+    // SDL documents its event pump as main-thread only; Linux's back-ends (evdev, virtual
+    // controllers) take it from another thread under SDL's joystick lock, others may not. Elsewhere
+    // every interval polls on the GUI thread's timer.
+#ifdef Q_OS_LINUX
+    static constexpr bool pollsFromThread = true;
+#else
+    static constexpr bool pollsFromThread = false;
+#endif
     // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
     [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);
     // Called before the first and after the last event a poll takes from SDL's queue, when it

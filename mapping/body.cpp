@@ -5,10 +5,12 @@
 #include "input/pad.h"
 #include "mapping/configcheck.h"
 #include "mapping/scrollareaaccessible.h"
+#include "motion/padview.h"
 #include "stars/stars.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QVarLengthArray>
 
 namespace {
@@ -110,9 +112,20 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     stars->setReconnectInterval(reconnectSeconds(store) * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
-    jogEngine.setup(
-        jogs, [this](const QString &node, const QString &text) { return sendToNode(node, text); });
+    jogEngine.setup(jogs.entries(),
+                    [this](const QString &node, const QString &text, JogEngine::LineKind) {
+                        return sendToNode(node, text);
+                    });
+    // The first lines of a log-in are the stops owed from before.
     connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
+    connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
+    connect(stars, &Stars::flushed, &jogEngine, &JogEngine::flushed);
+    connect(stars, &Stars::unflushedLost, &jogEngine, &JogEngine::unflushedLost);
+    // The session ends: the session manager may end the program without a close.
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, &jogEngine, &JogEngine::haltAll);
+#endif
+    connect(qGuiApp, &QGuiApplication::aboutToQuit, &jogEngine, &JogEngine::stopAll);
 
     sdl3c.setCatalogues(controllers, buttons);
     sdl3c.setPollInterval(SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")))
@@ -123,8 +136,9 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
-    connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine,
-            [this] { jogEngine.padRemoved(sdl3c.pads()); });
+    connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
+        jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
+    });
 
     stars->connectToStars();
     sdl3c.start();
@@ -191,7 +205,7 @@ void Body::padStatChanged(Pad *p)
             sendToNode(action->command, action->parameter);
         }
     }
-    jogEngine.padChanged(*p, trigger);
+    jogEngine.padChanged(PadView(*p), trigger);
 }
 
 bool Body::sendToNode(const QString &node, const QString &text)

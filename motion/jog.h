@@ -22,6 +22,9 @@ struct Jog
     double max = 0.0;
     double deadzone = 0.1;
     Curve curve = Curve::Linear;
+    static constexpr double minRate = 0.1;
+    static constexpr double maxRate = 100.0;
+
     // Lines per second at most.
     double rate = 10.0;
     int decimals = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,47 +8,71 @@
 #include <optional>
 
 struct Jog;
-class JogTable;
-class Pad;
-class Pads;
+class PadReading;
 
 // Turns stick readings into the value and stop lines of the jogs: the dead zone and curve of
 // each jog (Jog::valueText), its rate limit, its hold button, and a stop whenever a moving jog
-// must halt (stick back in the dead zone, hold released, controller gone, set switched off, a new
-// log-in after the connection ended, the program closing).
+// must halt (stick back in the dead zone, hold released, controller gone, set switched off, the
+// user's Disconnect, a lock, a new log-in after the connection ended, the program closing).
+//
+// A line counts as gone only once the connection has put it on the wire: until the link says
+// its buffer went out (flushed()), a jog's last line may still be lost with the connection
+// (unflushedLost()), and a jog whose stop is lost that way owes it to the next log-in.
 class JogEngine : public QObject
 {
     Q_OBJECT
 
 public:
-    // Hands one command to a node; true when the line was written to the server.
-    using Sender = std::function<bool(const QString &node, const QString &text)>;
+    enum class LineKind { Value, Stop };
+    // Hands one line to a node; true when the connection took it.
+    using Sender = std::function<bool(const QString &node, const QString &text, LineKind kind)>;
+    // Nanoseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
 
     enum class State {
         Rest, // nothing sent since the last stop that went out
         Moving, // a value went out since the last stop
-        StopOwed, // back at rest, but the stop did not go out: it goes first after the log-in
+        StopOwed, // at rest, but the stop may not have gone out: it goes first after the log-in
     };
     Q_ENUM(State)
 
     explicit JogEngine(QObject *parent = nullptr);
 
-    // Follows the jogs of the table (loaded, never changing afterwards) and sends through
-    // `sender`. Call once before any other call.
-    void setup(JogTable &table, Sender sender);
+    // Follows `jogs` (loaded, never changing afterwards) and sends through `sender`. Call once
+    // before any other call.
+    void setup(std::deque<Jog> &jogs, Sender sender);
+    // Replaces the engine's clock (for tests); call before the first reading.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
-    void padChanged(const Pad &pad, const QString &elementId);
-    // A controller went away; `pads` holds those still connected.
-    void padRemoved(const Pads &pads);
+    void padChanged(const PadReading &pad, const QString &elementId);
+    // A controller went away; `connected` tells which instance ids are still there.
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
     // The action sets switched: jogs no longer in use stop.
     void usingChanged();
     // A log-in succeeded: a jog still moving, or owing its stop, from before sends its stop now.
     void loggedIn();
+    // Every moving jog stops now (the user disconnects, the panel is locked, the session ends);
+    // a stick that stays out sends again only when its reading changes.
+    void haltAll();
+    // Sends the stop of every jog, in table order, moving or not.
+    void sendEveryStop();
     // The program closes: every moving jog stops, and nothing is sent afterwards.
     void stopAll();
 
+    // The connection put every line taken so far on the wire.
+    void flushed();
+    // The connection ended with lines taken but not yet on the wire.
+    void unflushedLost();
+    // Sends the waiting values whose rate interval has ended; the engine's timer calls it.
+    void sendDue();
+
     [[nodiscard]] State state(qsizetype jog) const { return motions_.at(std::size_t(jog)).state; }
+    // The value waiting for the end of the rate interval, if any.
+    [[nodiscard]] std::optional<QString> waiting(qsizetype jog) const
+    {
+        return motions_.at(std::size_t(jog)).waiting;
+    }
 
 signals:
     void stateChanged(int jog, JogEngine::State state);
@@ -67,25 +90,29 @@ private:
         // When the last line (a value or a stop) was handed over, on the engine's clock.
         qint64 lastLineNs = 0;
         bool anyLine = false;
-        QTimer timer;
+        // A line was handed over since the connection last said its buffer went out.
+        bool unflushed = false;
     };
 
     void setState(std::size_t i, State state);
-    void follow(std::size_t i, const Pad &pad, bool holdPressed);
+    void follow(std::size_t i, const PadReading &pad);
     // Sends at once when the rate allows, else keeps the value for the end of the interval.
     void offer(std::size_t i, const QString &value);
-    void sendWaiting(std::size_t i);
     void sendValue(std::size_t i, const QString &value);
     // The stick is back at rest (or must be taken as at rest): a moving jog stops.
     void halt(std::size_t i);
     void sendStop(std::size_t i);
-    void dropWaiting(std::size_t i);
+    // Hands a line over; the time counts against the rate whatever became of it.
+    bool send(std::size_t i, const QString &text, LineKind kind);
+    // Starts the timer for the earliest waiting value, or stops it.
+    void scheduleDue();
     // Nanoseconds until the jog may send again; 0 or less when it may now.
     [[nodiscard]] qint64 nsUntilFree(std::size_t i) const;
 
     std::deque<Jog> *jogs_ = nullptr;
     std::deque<Motion> motions_;
     Sender sender_;
-    QElapsedTimer clock_;
+    Clock clock_;
+    QTimer dueTimer_;
     bool closed_ = false;
 };

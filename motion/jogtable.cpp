@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -77,10 +78,11 @@ void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
                 problems.append(
                     QStringLiteral("curve %1 is not linear, quadratic or cubic").arg(quoted(text)));
         } else if (option == QLatin1String("rate")) {
-            if (readNumber(text, number) && number > 0.0 && number <= 100.0)
+            // Below a line every ten seconds a jog is no jog, and the interval would not fit.
+            if (readNumber(text, number) && number >= Jog::minRate && number <= Jog::maxRate)
                 jog.rate = number;
             else
-                problems.append(QStringLiteral("rate %1 is not a number above 0 and up to 100")
+                problems.append(QStringLiteral("rate %1 is not a number from 0.1 to 100")
                                     .arg(quoted(text)));
         } else if (option == QLatin1String("decimals")) {
             bool ok = false;
@@ -192,13 +194,16 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
         return std::nullopt;
     };
 
+    QSet<QString> claimed;
     for (const QString &value : store.values(QStringLiteral("JOG"))) {
         Reading reading = read(value, names);
         const QString &id = reading.jog.id;
-        if (actions.find(id) || find(id)) {
+        // The first JOG line with an id holds it, broken or not, as in the other tables.
+        if (actions.find(id) || claimed.contains(id)) {
             qDebug().nospace() << "Caution !!!! Action of id " << id << " had already registered";
             continue;
         }
+        claimed.insert(id);
         if (!reading.problems.isEmpty()) {
             qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
                                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));

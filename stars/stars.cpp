@@ -33,6 +33,9 @@ Stars::Stars(QWidget *parent)
     connect(link_, &StarsLink::stateChanged, this, &Stars::showState);
     connect(link_, &StarsLink::loggedIn, this, &Stars::connectedToStars);
     connect(link_, &StarsLink::ended, this, &Stars::disconnectedFromStars);
+    connect(link_, &StarsLink::aboutToClose, this, &Stars::aboutToClose);
+    connect(link_, &StarsLink::flushed, this, &Stars::flushed);
+    connect(link_, &StarsLink::unflushedLost, this, &Stars::unflushedLost);
     connect(link_, &StarsLink::messageLine, this, &Stars::receive);
     connect(link_, &StarsLink::log, this, qOverload<const QString &, const QColor &>(&Stars::log));
     connect(link_, &StarsLink::vlog, this,

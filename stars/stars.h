@@ -31,6 +31,12 @@ public:
 
     // Shortens the wait for each log-in step (for tests); takes effect from the next step.
     void setLogInTimeout(std::chrono::milliseconds timeout) { link_->setLogInTimeout(timeout); }
+    // Shortens the wait for a connection request and for a close (for tests).
+    void setConnectTimeout(std::chrono::milliseconds timeout)
+    {
+        link_->setConnectTimeout(timeout);
+    }
+    void setCloseTimeout(std::chrono::milliseconds timeout) { link_->setCloseTimeout(timeout); }
     // Bytes of an unfinished incoming line held by the panel (the socket's own buffer aside).
     [[nodiscard]] qsizetype pendingLineBytes() const { return link_->pendingLineBytes(); }
 
@@ -67,6 +73,12 @@ public:
 signals:
     void starsIsReady();
     void starsIsNotReady();
+    // The user disconnects: lines sent now still go out before the connection closes.
+    void aboutToClose();
+    // Every line written so far has left the program (see StarsLink::flushed).
+    void flushed();
+    // The connection ended with written lines that had not left the program.
+    void unflushedLost();
     void anyAns(const AMsg &amsg);
     void anyEvent(const AMsg &amsg);
     void anyAsk(const AMsg &amsg);

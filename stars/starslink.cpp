@@ -25,6 +25,7 @@ StarsLink::StarsLink(QObject *parent)
     connect(socket_, &QTcpSocket::disconnected, this, &StarsLink::onDisconnected);
     connect(socket_, &QTcpSocket::readyRead, this, &StarsLink::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, &StarsLink::onError);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &StarsLink::checkFlushed);
     // A failed attempt is taken once the socket has said why (errorOccurred may come after the
     // state changed), hence queued.
     connect(
@@ -38,9 +39,8 @@ StarsLink::StarsLink(QObject *parent)
     // Whatever the server sends or fails to send, the link holds a bounded amount and waits a
     // bounded time.
     socket_->setReadBufferSize(maxLineLength);
-    logInTimer_.setSingleShot(true);
-    logInTimer_.setInterval(logInTimeout);
-    connect(&logInTimer_, &QTimer::timeout, this, &StarsLink::onLogInTimeout);
+    stateTimer_.setSingleShot(true);
+    connect(&stateTimer_, &QTimer::timeout, this, &StarsLink::onStateTimeout);
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &StarsLink::onRetryTimer);
 }
@@ -55,13 +55,26 @@ StarsLink::~StarsLink()
 
 void StarsLink::setState(State s)
 {
-    const bool logInStep
-        = s == State::AwaitingChallenge || s == State::AwaitingAnswer || s == State::KeyMissing;
-    // Each log-in step gets the whole time for itself.
-    if (logInStep)
-        logInTimer_.start();
-    else
-        logInTimer_.stop();
+    // Each step gets the whole time for itself; only a logged-in or idle link waits unbounded.
+    switch (s) {
+    case State::Connecting:
+        stateTimer_.start(connectTimeout_);
+        break;
+    case State::AwaitingChallenge:
+    case State::AwaitingAnswer:
+    case State::KeyMissing:
+        stateTimer_.start(logInTimeout_);
+        break;
+    case State::Rejected:
+    case State::Closing:
+        stateTimer_.start(closeTimeout_);
+        break;
+    case State::Idle:
+    case State::LoggedIn:
+    case State::WaitingToRetry:
+        stateTimer_.stop();
+        break;
+    }
     if (s == State::WaitingToRetry)
         retryTimer_.start(reconnectMs_);
     else
@@ -133,8 +146,18 @@ void StarsLink::userRequest(const QString &host, quint16 port)
         startAttempt();
         break;
     case State::Connecting:
+        // An attempt of a retry cycle is the cycle; a first connection request is cancelled
+        // alone (a host that drops it would keep it pending for minutes).
+        if (retrying_) {
+            stopRetrying();
+            break;
+        }
+        setState(State::Idle);
+        socket_->abort();
+        emit log(tr("Connection to %1 cancelled").arg(endpoint()), black);
+        break;
     case State::AwaitingChallenge:
-        // A first attempt is left to finish; an attempt of a retry cycle is the cycle.
+        // Connected: the log-in is left to finish, within its own time-out.
         if (retrying_)
             stopRetrying();
         break;
@@ -142,6 +165,10 @@ void StarsLink::userRequest(const QString &host, quint16 port)
         stopRetrying();
         break;
     case State::LoggedIn:
+        // Moving things get their stops while the connection still takes lines.
+        emit aboutToClose();
+        if (state_ != State::LoggedIn)
+            break;
         setState(State::Closing);
         socket_->close();
         break;
@@ -219,6 +246,8 @@ void StarsLink::onSocketUnconnected()
 
 void StarsLink::onDisconnected()
 {
+    if (std::exchange(unflushed_, false))
+        emit unflushedLost();
     switch (state_) {
     case State::AwaitingChallenge:
     case State::AwaitingAnswer:
@@ -246,10 +275,27 @@ void StarsLink::onDisconnected()
     emit ended();
 }
 
-void StarsLink::onLogInTimeout()
+void StarsLink::onStateTimeout()
 {
     QString msg;
     switch (state_) {
+    case State::Connecting:
+        // Quiet while retrying, like a refused attempt.
+        if (!retrying_) {
+            emit log(tr("Stars server %1: no answer to the connection request within %2 s")
+                         .arg(endpoint(), QString::number(double(connectTimeout_.count()) / 1000)),
+                     red);
+        }
+        socket_->abort();
+        attemptFailed();
+        return;
+    case State::Closing:
+    case State::Rejected:
+        emit log(tr("Stars server %1 did not close the connection within %2 s; connection dropped")
+                     .arg(endpoint(), QString::number(double(closeTimeout_.count()) / 1000)),
+                 red);
+        socket_->abort();
+        return;
     case State::AwaitingChallenge:
         msg = tr("no challenge from the server within %1 s; connection closed");
         break;
@@ -262,7 +308,7 @@ void StarsLink::onLogInTimeout()
     }
     // Quiet while retrying, like a refused attempt.
     if (!retrying_)
-        emit log(msg.arg(double(logInTimer_.interval()) / 1000), red);
+        emit log(msg.arg(double(logInTimeout_.count()) / 1000), red);
     socket_->abort();
 }
 
@@ -318,6 +364,9 @@ void StarsLink::handleLine(const QString &line)
         }
         setState(State::LoggedIn);
         emit loggedIn();
+        // The log-in's own first lines (stops owed from before) may have ended it again.
+        if (state_ != State::LoggedIn)
+            break;
         if (retrying_) {
             retrying_ = false;
             emit log(tr("Reconnected to %1").arg(endpoint()), black);
@@ -393,10 +442,20 @@ void StarsLink::releaseWrites()
     if (socket_->state() == QAbstractSocket::ConnectedState)
         socket_->flush();
     // A reset found by the flush aborts the socket, and its buffer with the held lines in it.
-    if (socket_->state() != QAbstractSocket::ConnectedState)
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
         reportHeldLinesLost();
-    else
-        heldLines_ = 0;
+        return;
+    }
+    heldLines_ = 0;
+    checkFlushed();
+}
+
+void StarsLink::checkFlushed()
+{
+    if (unflushed_ && holds_ == 0 && socket_->bytesToWrite() == 0) {
+        unflushed_ = false;
+        emit flushed();
+    }
 }
 
 void StarsLink::reportHeldLinesLost()
@@ -443,5 +502,7 @@ StarsLink::SendResult StarsLink::write(const QByteArray &bytes)
     }
     if (holds_ > 0)
         heldLines_ = flushNow ? 0 : heldLines_ + 1;
+    unflushed_ = true;
+    checkFlushed();
     return SendResult::Written;
 }

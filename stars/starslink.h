@@ -45,6 +45,11 @@ public:
     static constexpr qint64 maxHeldBytes = 64 * 1024;
     // How long each log-in step (the challenge, the answer to the key) may take.
     static constexpr std::chrono::milliseconds logInTimeout {10000};
+    // How long a connection request may go unanswered (a host that drops it would keep it
+    // pending for minutes).
+    static constexpr std::chrono::milliseconds connectTimeout {10000};
+    // How long a connection that is being closed may take to close before it is dropped.
+    static constexpr std::chrono::milliseconds closeTimeout {2000};
 
     explicit StarsLink(QObject *parent = nullptr);
     ~StarsLink() override;
@@ -54,7 +59,10 @@ public:
     void setNodeName(const QString &name) { nodeName_ = name; }
     void setKeyFile(const QString &fileName) { keyFile_ = fileName; }
     // Shortens the wait for each log-in step (for tests); takes effect from the next step.
-    void setLogInTimeout(std::chrono::milliseconds timeout) { logInTimer_.setInterval(timeout); }
+    void setLogInTimeout(std::chrono::milliseconds timeout) { logInTimeout_ = timeout; }
+    // Shortens the wait for a connection request and for a close (for tests).
+    void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    void setCloseTimeout(std::chrono::milliseconds timeout) { closeTimeout_ = timeout; }
     // The pause before a connection that ended without the user asking is tried again; 0 (the
     // default) never retries.
     void setReconnectInterval(int ms);
@@ -71,8 +79,9 @@ public:
     // The server of the current or last attempt as "host:port", for the messages about it.
     [[nodiscard]] QString endpoint() const;
 
-    // The connect button or its slot: connects when idle, disconnects when logged in, stops the
-    // retries while they are pending; anything else is left to finish.
+    // The connect button or its slot: connects when idle, disconnects when logged in (after
+    // aboutToClose()), cancels a connection request and stops the retries while they are
+    // pending; a log-in step under way is left to finish.
     void userRequest(const QString &host, quint16 port);
     // Writes one encoded line when logged in.
     [[nodiscard]] SendResult send(const QByteArray &bytes);
@@ -88,8 +97,14 @@ public:
 signals:
     void stateChanged(StarsLink::State state);
     void loggedIn();
+    // The user closes the logged-in connection: what is sent now still goes out first.
+    void aboutToClose();
     // A connection that was open has ended.
     void ended();
+    // Every line taken so far has left the program for the operating system's socket.
+    void flushed();
+    // A connection ended while lines it had taken had not left the program: they may be lost.
+    void unflushedLost();
     // A line received while logged in.
     void messageLine(const QString &line);
     void log(const QString &msg, const QColor &c);
@@ -106,7 +121,7 @@ private:
     void onError();
     void onSocketUnconnected();
     void onReadyRead();
-    void onLogInTimeout();
+    void onStateTimeout();
     void onRetryTimer();
 
     void handleLine(const QString &line);
@@ -118,6 +133,8 @@ private:
     // Writes, and flushes unless writes are held; Written only when the socket is still
     // connected after it.
     [[nodiscard]] SendResult write(const QByteArray &bytes);
+    // Says flushed() when lines were taken and the socket's buffer is empty now.
+    void checkFlushed();
     [[nodiscard]] static bool readsIn(State s);
     [[nodiscard]] bool reads() const { return readsIn(state_); }
 
@@ -133,10 +150,16 @@ private:
     quint16 port_ = 0;
     int reconnectMs_ = 0;
     QTimer retryTimer_;
-    QTimer logInTimer_;
+    // The time-out of the state the link is in: a connection request, a log-in step, a close.
+    QTimer stateTimer_;
+    std::chrono::milliseconds logInTimeout_ = logInTimeout;
+    std::chrono::milliseconds connectTimeout_ = connectTimeout;
+    std::chrono::milliseconds closeTimeout_ = closeTimeout;
     // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
     QByteArray pending_;
     int holds_ = 0;
     // Lines written while held and not yet flushed.
     int heldLines_ = 0;
+    // Lines were taken since the socket's buffer was last seen empty.
+    bool unflushed_ = false;
 };

@@ -403,10 +403,10 @@ void tst_Jog::checkNamesBrokenLines_data()
         << head + "max=1 deadzone=-0.1"
         << QStringList {"deadzone \"-0.1\" is not a number from 0 to below 1"};
     QTest::newRow("rate 0") << head + "max=1 rate=0"
-                            << QStringList {"rate \"0\" is not a number above 0 and up to 100"};
+                            << QStringList {"rate \"0\" is not a number from 0.1 to 100"};
     QTest::newRow("rate above 100")
         << head + "max=1 rate=101"
-        << QStringList {"rate \"101\" is not a number above 0 and up to 100"};
+        << QStringList {"rate \"101\" is not a number from 0.1 to 100"};
     QTest::newRow("decimals 7") << head + "max=1 decimals=7"
                                 << QStringList {"decimals \"7\" is not a whole number from 0 to 6"};
     QTest::newRow("decimals not whole")
@@ -445,7 +445,7 @@ void tst_Jog::checkNamesBrokenLines_data()
     QTest::newRow("several problems on one line")
         << head + "max=-1 rate=500 decimals=x"
         << QStringList {"max \"-1\" is not a number above 0",
-                        "rate \"500\" is not a number above 0 and up to 100",
+                        "rate \"500\" is not a number from 0.1 to 100",
                         "decimals \"x\" is not a whole number from 0 to 6"};
 }
 
@@ -508,7 +508,7 @@ void tst_Jog::checkExitsWithOne()
     const QString at = path + u':' + QString::number(base.count('\n') + 1) + QStringLiteral(": ");
     QCOMPARE(lines,
              QStringList(
-                 {at + "rate \"0\" is not a number above 0 and up to 100", at + "no max= option"}));
+                 {at + "rate \"0\" is not a number from 0.1 to 100", at + "no max= option"}));
 }
 
 // ---- Values and stops on the wire -------------------------------------------------------------

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns the termination, interrupt and hang-up signals (a closed terminal, a logout, a service
+// manager, Ctrl+C) into a Qt signal on the GUI thread, so that the program ends as it does when
+// its window is closed: moving things stop first. The handler only writes the signal's number
+// into a pipe that the event loop watches. After the first signal the default actions are back,
+// so a second one ends a program that no longer responds.
+//
+// One watcher at a time; on systems without these signals it does nothing.
+class SignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SignalWatcher(QObject *parent = nullptr);
+    ~SignalWatcher() override;
+
+    // The signals watched, as the system numbers them.
+    [[nodiscard]] static QList<int> watched();
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void readPipe();
+    static void restoreDefaults();
+
+    QSocketNotifier *notifier_ = nullptr;
+};
