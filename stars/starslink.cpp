@@ -7,6 +7,11 @@
 
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 
 // Shown in place of the key: the key itself never reaches the log.
@@ -43,6 +48,8 @@ StarsLink::StarsLink(QObject *parent)
     connect(&stateTimer_, &QTimer::timeout, this, &StarsLink::onStateTimeout);
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &StarsLink::onRetryTimer);
+    flushCheckTimer_.setInterval(20);
+    connect(&flushCheckTimer_, &QTimer::timeout, this, &StarsLink::checkFlushed);
 }
 
 StarsLink::~StarsLink()
@@ -246,6 +253,7 @@ void StarsLink::onSocketUnconnected()
 
 void StarsLink::onDisconnected()
 {
+    flushCheckTimer_.stop();
     if (std::exchange(unflushed_, false))
         emit unflushedLost();
     switch (state_) {
@@ -452,10 +460,27 @@ void StarsLink::releaseWrites()
 
 void StarsLink::checkFlushed()
 {
-    if (unflushed_ && holds_ == 0 && socket_->bytesToWrite() == 0) {
-        unflushed_ = false;
-        emit flushed();
+    if (!unflushed_ || holds_ > 0 || socket_->bytesToWrite() > 0)
+        return;
+    // A line in the system's buffer is lost too when the connection is dropped.
+    if (unacknowledgedBytes() > 0) {
+        if (!flushCheckTimer_.isActive())
+            flushCheckTimer_.start();
+        return;
     }
+    flushCheckTimer_.stop();
+    unflushed_ = false;
+    emit flushed();
+}
+
+qint64 StarsLink::unacknowledgedBytes() const
+{
+#ifdef Q_OS_LINUX
+    int bytes = 0;
+    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &bytes) == 0)
+        return bytes;
+#endif
+    return 0;
 }
 
 void StarsLink::reportHeldLinesLost()

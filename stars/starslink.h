@@ -101,7 +101,8 @@ signals:
     void aboutToClose();
     // A connection that was open has ended.
     void ended();
-    // Every line taken so far has left the program for the operating system's socket.
+    // Every line taken so far has left the program and, where the system tells (Linux), was
+    // acknowledged by the server's side: a connection dropped now loses none of them.
     void flushed();
     // A connection ended while lines it had taken had not left the program: they may be lost.
     void unflushedLost();
@@ -133,8 +134,11 @@ private:
     // Writes, and flushes unless writes are held; Written only when the socket is still
     // connected after it.
     [[nodiscard]] SendResult write(const QByteArray &bytes);
-    // Says flushed() when lines were taken and the socket's buffer is empty now.
+    // Says flushed() when lines were taken and every buffer on the way is empty now.
     void checkFlushed();
+    // Bytes written to the system's socket that the server's side has not acknowledged; 0 where
+    // the system does not tell.
+    [[nodiscard]] qint64 unacknowledgedBytes() const;
     [[nodiscard]] static bool readsIn(State s);
     [[nodiscard]] bool reads() const { return readsIn(state_); }
 
@@ -160,6 +164,8 @@ private:
     int holds_ = 0;
     // Lines written while held and not yet flushed.
     int heldLines_ = 0;
-    // Lines were taken since the socket's buffer was last seen empty.
+    // Lines were taken since the buffers were last seen empty.
     bool unflushed_ = false;
+    // Looks again while lines wait in the system's buffer, which says nothing when it empties.
+    QTimer flushCheckTimer_;
 };

@@ -2,6 +2,7 @@
 // ends every motion. Run with the real main window, SDL's virtual controllers and a STARS-like
 // server on the loopback address.
 #include "app/configstore.h"
+#include "app/signalwatcher.h"
 #include "mapping/actiontable.h"
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
@@ -25,8 +26,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <memory>
 
@@ -40,6 +43,7 @@ struct Element
 };
 constexpr Element leftX {0, "leftx"};
 constexpr Element buttonA {0, "a"};
+constexpr Element buttonB {1, "b"};
 constexpr Element buttonX {2, "x"};
 constexpr Element buttonY {3, "y"};
 constexpr Element leftShoulder {9, "leftshoulder"};
@@ -110,6 +114,7 @@ private slots:
     void jogIdsInSets();
     void jogsWindow();
     void unsentValueIsMarked();
+    void heldStopLostWithTheConnection();
 
 private:
     void startWith(const QByteArray &config, bool waitForLogIn = true);
@@ -616,7 +621,12 @@ void tst_Jog::stopCauses_data()
     QTest::newRow("hold button released") << "hold";
     QTest::newRow("controller unplugged") << "unplug";
     QTest::newRow("set switched off") << "set";
+    QTest::newRow("set switched off by --Select") << "select";
     QTest::newRow("main window closed") << "close";
+    QTest::newRow("Disconnect pressed") << "disconnect";
+    QTest::newRow("SIGTERM") << "signal " + QString::number(SIGTERM);
+    QTest::newRow("SIGINT") << "signal " + QString::number(SIGINT);
+    QTest::newRow("SIGHUP") << "signal " + QString::number(SIGHUP);
     QTest::newRow("program ends") << "destroy";
 }
 
@@ -627,6 +637,11 @@ void tst_Jog::stopCauses()
 
     startWith("JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000 hold=B_LS\n"
               "DEFAULT_SET JogSET\n"
+              "ACTION Idle \"Idle\" Nobody Idle\n"
+              "SET Other Idle\n"
+              "BUTTON B_B b B\n"
+              "ACTION Sel \"Select other\" --Select Other\n"
+              "ASSIGN sel C1 B_B 0 1 Sel\n"
               + jogSet);
     auto pad = plugIn();
     QVERIFY(pad);
@@ -655,9 +670,31 @@ void tst_Jog::stopCauses()
         QVERIFY(moveStick(*pad, leftX, raw(0.8)));
         QVERIFY(moveStick(*pad, leftX, 0));
         markThroughPad(*pad);
+    } else if (cause == QLatin1String("select")) {
+        QVERIFY(setButton(*pad, buttonB, true));
+        QVERIFY(logMessages().contains(QStringLiteral("Select Other")));
+        QVERIFY(moveStick(*pad, leftX, raw(0.8)));
+        QVERIFY(moveStick(*pad, leftX, 0));
+        markThroughPad(*pad);
     } else if (cause == QLatin1String("close")) {
         QVERIFY(body_->close());
         markThroughClient();
+    } else if (cause.startsWith(QLatin1String("signal "))) {
+        // As the program wires it: the signal closes the window.
+        SignalWatcher watcher;
+        connect(&watcher, &SignalWatcher::received, body_.get(), &QWidget::close);
+        QSignalSpy received(&watcher, &SignalWatcher::received);
+        QCOMPARE(::raise(cause.section(u' ', 1).toInt()), 0);
+        QVERIFY(received.wait());
+        QVERIFY(!body_->isVisible());
+        markThroughClient();
+    } else if (cause == QLatin1String("disconnect")) {
+        // The stop goes out before the connection closes.
+        QTest::mouseClick(body_->stars_->connectB, Qt::LeftButton);
+        QTRY_COMPARE(server_->clientCount(), 0);
+        QCOMPARE(received(), QList<QByteArray>({moveLine("500"), stopLine}));
+        QCOMPARE(logMessages().count(QStringLiteral("Stars: Stage2X Stop")), 1);
+        return;
     } else {
         body_.reset();
         // The connection ends after the stop went out.
@@ -797,6 +834,47 @@ void tst_Jog::jogsWindow()
 
 // Without a server, values and the stop are logged as not sent; nothing is owed for a motion
 // that never reached the node, and the first log-in sends nothing for it.
+// A stop the connection took but could not put on the wire before it ended (here the server
+// stopped reading, and the program dropped the connection once a megabyte waited) did not reach
+// the node: it is owed, and is the first line after the next log-in.
+void tst_Jog::heldStopLostWithTheConnection()
+{
+    // A window that does not grow: once the server stops reading, nothing more is acknowledged.
+    server_->setReceiveBufferSize(64 * 1024);
+    startWith("STARS_Reconnect 1\n"
+              "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n");
+    auto pad = plugIn();
+    QVERIFY(pad);
+    QVERIFY(moveStick(*pad, leftX, raw(0.55)));
+    QTRY_COMPARE(received(), QList<QByteArray>({moveLine("500")}));
+
+    server_->setReading(false);
+    Stars *stars = body_->stars_;
+    QSignalSpy flushed(stars, &Stars::flushed);
+    const QString filler(16 * 1024, u'f');
+    // Far more than the server's window: the end of it waits unacknowledged.
+    for (int i = 0; i < 32; ++i)
+        stars->sendCmd(QString(), QStringLiteral("Filler"), filler);
+    QVERIFY(stars->isConnected());
+    flushed.clear();
+    QVERIFY(moveStick(*pad, leftX, 0));
+    QTRY_VERIFY(logMessages().contains(QStringLiteral("Stars: Stage2X Stop")));
+    for (int i = 0; i < 4096 && stars->isConnected(); ++i)
+        stars->sendCmd(QString(), QStringLiteral("Filler"), filler);
+    QVERIFY(!stars->isConnected());
+    QVERIFY(flushed.isEmpty());
+
+    // What the old connection left unread is not the new connection's.
+    server_->resetClients();
+    server_->setReading(true);
+    server_->clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(stars->isConnected(), 10000);
+    QTRY_VERIFY(!received().isEmpty());
+    QCOMPARE(received().constFirst(), stopLine);
+    markThroughClient();
+    QCOMPARE(received().count(stopLine), 1);
+}
+
 void tst_Jog::unsentValueIsMarked()
 {
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 StarsServer::StarsServer(QObject *parent)
     : QObject(parent)
 {
@@ -42,6 +46,22 @@ void StarsServer::closeClients()
     for (const ClientPtr &c : clients) {
         if (!c->ended && c->socket)
             c->socket->disconnectFromHost();
+    }
+}
+
+void StarsServer::resetClients()
+{
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (c->ended || !c->socket)
+            continue;
+#ifdef Q_OS_UNIX
+        // Closing with a zero linger time sends a reset instead of the orderly end.
+        const linger noLinger {1, 0};
+        ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                     sizeof noLinger);
+#endif
+        c->socket->abort();
     }
 }
 
@@ -132,6 +152,9 @@ void StarsServer::onNewConnection()
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (receiveBufferSize_ > 0)
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                    receiveBufferSize_);
         // Whatever a client sends, the socket holds at most one line's bound of it.
         socket->setReadBufferSize(reading_ ? maxLineLength : 1);
         const auto client = std::make_shared<Client>();

@@ -88,6 +88,8 @@ public:
     void sendLineTo(const QString &node, const QByteArray &line);
     // Closes every client connection from the server side.
     void closeClients();
+    // Resets every client connection (TCP RST): the client's next write finds it gone.
+    void resetClients();
     // Streams this many bytes of 'x', with no LF, to every connected client, a piece at a time as
     // each socket drains, so that this process never holds more than two pieces of it.
     void flood(qint64 bytes);
@@ -95,6 +97,9 @@ public:
     // Off: the server stops taking bytes from its clients (existing and new connections), so
     // that what they write piles up on their side once the system's buffers are full.
     void setReading(bool on);
+    // The system's receive buffer of each new connection, fixed (no growth); 0 leaves the system's
+    // default. With reading off, a small one makes what clients write wait on their side.
+    void setReceiveBufferSize(int bytes) { receiveBufferSize_ = bytes; }
 
     [[nodiscard]] int clientCount() const { return int(clients_.size()); }
     [[nodiscard]] QStringList loggedInNodes() const;
@@ -150,6 +155,7 @@ private:
     Misbehaviour misbehaviour_ = Misbehaviour::None;
     bool bounceUnknown_ = false;
     bool reading_ = true;
+    int receiveBufferSize_ = 0;
     bool recording_ = true;
     qint64 floodSent_ = 0;
     // The message lines share their bytes with the received lines.
