@@ -1,4 +1,5 @@
 #include "stars/stars.h"
+#include "tests/droppinglistener.h"
 #include "tests/messagecapture.h"
 #include "tools/starslite/starsserver.h"
 
@@ -141,6 +142,10 @@ private slots:
 
     void connectionOutcomes_data();
     void connectionOutcomes();
+    void connectionRequestTimesOut_data();
+    void connectionRequestTimesOut();
+    void connectionRequestCancelled();
+    void closeEndsWithinItsTime();
     void reconnectsWhenTheServerComes();
     void failedLogInNotRetried_data();
     void failedLogInNotRetried();
@@ -1388,6 +1393,87 @@ void tst_Stars::connectionOutcomes()
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
     QVERIFY(!stars_->isRetrying());
+}
+
+// A host that drops the connection request: the attempt ends after its time-out with one red
+// line naming the server, and counts as a failed attempt.
+void tst_Stars::connectionRequestTimesOut_data()
+{
+    QTest::addColumn<int>("reconnectMs");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no retries") << 0 << "Disconnected";
+    QTest::newRow("retried") << 60000 << "Retrying";
+}
+
+void tst_Stars::connectionRequestTimesOut()
+{
+    QFETCH(int, reconnectMs);
+    QFETCH(QString, status);
+    DroppingListener host;
+    QVERIFY(host.isReady());
+    stars_->portLE->setText(QString::number(host.port()));
+    stars_->setConnectTimeout(std::chrono::milliseconds(300));
+    stars_->setReconnectInterval(reconnectMs);
+
+    stars_->connectToStars();
+    QCOMPARE(socket()->state(), QAbstractSocket::ConnectingState);
+    const QString line = QStringLiteral("Stars server 127.0.0.1:%1: no answer to the connection "
+                                        "request within 0.3 s")
+                             .arg(host.port());
+    QTRY_COMPARE(redLogs_, QStringList {line});
+    QCOMPARE(stars_->statusL->text(), status);
+    QCOMPARE(stars_->isRetrying(), reconnectMs > 0);
+    if (reconnectMs == 0)
+        QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+// While the request is pending, the button cancels it (the log says so) and a second press
+// tries again.
+void tst_Stars::connectionRequestCancelled()
+{
+    DroppingListener host;
+    QVERIFY(host.isReady());
+    stars_->portLE->setText(QString::number(host.port()));
+    stars_->connectToStars();
+    QCOMPARE(socket()->state(), QAbstractSocket::ConnectingState);
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(logs_.constLast(),
+             QStringLiteral("Connection to 127.0.0.1:%1 cancelled").arg(host.port()));
+    QVERIFY(redLogs_.isEmpty());
+    QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QCOMPARE(socket()->state(), QAbstractSocket::ConnectingState);
+}
+
+// The user disconnects while the server takes nothing: the connection is dropped after the close
+// time-out instead of staying "Connected" with every send refused.
+void tst_Stars::closeEndsWithinItsTime()
+{
+    server_->setReceiveBufferSize(64 * 1024);
+    QVERIFY(logIn());
+    server_->setReading(false);
+    const QString big(16 * 1024, u'z');
+    // Until some of it waits in the program's own buffer.
+    for (int i = 0; i < 1024 && socket()->bytesToWrite() == 0; ++i)
+        stars_->sendCmd("", "Motor1", big);
+    QVERIFY(socket()->bytesToWrite() > 0);
+    QVERIFY(stars_->isConnected());
+    stars_->setCloseTimeout(std::chrono::milliseconds(300));
+    QSignalSpy lost(stars_.get(), &Stars::unflushedLost);
+
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(!stars_->isConnected());
+    QVERIFY(waitForState(ConnectStat::Disconnected));
+    QCOMPARE(redLogs_,
+             QStringList {QStringLiteral("Stars server 127.0.0.1:%1 did not close the connection "
+                                         "within 0.3 s; connection dropped")
+                              .arg(server_->port())});
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
 }
 
 void tst_Stars::reconnectsWhenTheServerComes()
