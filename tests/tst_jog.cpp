@@ -24,9 +24,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -410,8 +410,7 @@ void tst_Jog::checkNamesBrokenLines_data()
     QTest::newRow("rate 0") << head + "max=1 rate=0"
                             << QStringList {"rate \"0\" is not a number from 0.1 to 100"};
     QTest::newRow("rate above 100")
-        << head + "max=1 rate=101"
-        << QStringList {"rate \"101\" is not a number from 0.1 to 100"};
+        << head + "max=1 rate=101" << QStringList {"rate \"101\" is not a number from 0.1 to 100"};
     QTest::newRow("decimals 7") << head + "max=1 decimals=7"
                                 << QStringList {"decimals \"7\" is not a whole number from 0 to 6"};
     QTest::newRow("decimals not whole")
@@ -511,9 +510,9 @@ void tst_Jog::checkExitsWithOne()
     const QStringList lines
         = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     const QString at = path + u':' + QString::number(base.count('\n') + 1) + QStringLiteral(": ");
-    QCOMPARE(lines,
-             QStringList(
-                 {at + "rate \"0\" is not a number from 0.1 to 100", at + "no max= option"}));
+    QCOMPARE(
+        lines,
+        QStringList({at + "rate \"0\" is not a number from 0.1 to 100", at + "no max= option"}));
 }
 
 // ---- Values and stops on the wire -------------------------------------------------------------

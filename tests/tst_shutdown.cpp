@@ -1,0 +1,143 @@
+// How the real program ends and gives up, seen from outside: the termination, interrupt and
+// hang-up signals end it as a closed window does, and a connection request that nobody answers
+// ends after its time-out.
+#include "tests/droppinglistener.h"
+#include "tests/serverconfig.h"
+#include "tools/starslite/starsserver.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// Connections of this machine in SYN-SENT towards the port on 127.0.0.1.
+int pendingRequestsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray remote
+        = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    int count = 0;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 3 && fields.at(2) == remote && fields.at(3) == "02")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_Shutdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void signalEndsLikeAClose_data();
+    void signalEndsLikeAClose();
+    void unansweredConnectionRequestEnds();
+
+private:
+    [[nodiscard]] QString writeConfig(const QByteArray &lines);
+
+    QTemporaryDir dir_;
+};
+
+void tst_Shutdown::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QFile keys(dir_.filePath(QStringLiteral("Vexlor.key")));
+    QVERIFY(keys.open(QIODevice::WriteOnly));
+    keys.write("k0\nk1\n");
+}
+
+QString tst_Shutdown::writeConfig(const QByteArray &lines)
+{
+    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(lines);
+    return path;
+}
+
+void tst_Shutdown::signalEndsLikeAClose_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Logged in, the program gets the signal: it closes its connection in order and exits with 0,
+// as when its window is closed (the stops of moving jogs go out on that path).
+void tst_Shutdown::signalEndsLikeAClose()
+{
+    QFETCH(int, signalNumber);
+    StarsServer server;
+    QVERIFY(server.listen());
+    server.setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    const QString config = writeConfig(
+        serverConfigLines(server.port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
+    QVERIFY(!config.isEmpty());
+    QSignalSpy loggedIn(&server, &StarsServer::loggedIn);
+    QSignalSpy ended(&server, &StarsServer::clientDisconnected);
+
+    QProcess program;
+    program.setProcessEnvironment(childEnvironment());
+    program.start(QStringLiteral(VEXLOR_BINARY), {QStringLiteral("-c"), config});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(loggedIn.wait(waitMs));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY(program.waitForFinished(waitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE(ended.size(), 1);
+}
+
+// A host that drops connection requests: the request ends after 10 s instead of the system's two
+// minutes of retries.
+void tst_Shutdown::unansweredConnectionRequestEnds()
+{
+    DroppingListener host;
+    QVERIFY(host.isReady());
+    const int before = pendingRequestsTo(host.port());
+    QVERIFY(before >= 0);
+    const QString config = writeConfig("STARS_Server 127.0.0.1\nSTARS_Port "
+                                       + QByteArray::number(host.port()) + "\n");
+    QVERIFY(!config.isEmpty());
+
+    QProcess program;
+    program.setProcessEnvironment(childEnvironment());
+    program.start(QStringLiteral(VEXLOR_BINARY), {QStringLiteral("-c"), config});
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsTo(host.port()), before + 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsTo(host.port()), before, 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(waitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Shutdown)
+#include "tst_shutdown.moc"
