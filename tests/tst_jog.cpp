@@ -115,6 +115,7 @@ private slots:
     void jogsWindow();
     void unsentValueIsMarked();
     void heldStopLostWithTheConnection();
+    void logInEndedByItsStopIsNotReported();
 
 private:
     void startWith(const QByteArray &config, bool waitForLogIn = true);
@@ -872,6 +873,34 @@ void tst_Jog::heldStopLostWithTheConnection()
     QCOMPARE(received().constFirst(), stopLine);
     markThroughClient();
     QCOMPARE(received().count(stopLine), 1);
+}
+
+// The first line of a log-in is the stop owed from before; when that write finds the connection
+// gone again, the log-in is not reported as a success, and the stop stays owed.
+void tst_Jog::logInEndedByItsStopIsNotReported()
+{
+    startWith("STARS_Reconnect 1\n"
+              "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n");
+    auto pad = plugIn();
+    QVERIFY(pad);
+    QVERIFY(moveStick(*pad, leftX, raw(0.55)));
+    QTRY_COMPARE(received(), QList<QByteArray>({moveLine("500")}));
+
+    server_->setMisbehaviour(StarsServer::Misbehaviour::ResetAfterAcceptance);
+    server_->closeClients();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        logMessages().contains(QStringLiteral("Stars: Stage2X Stop (not sent: write failed)")),
+        10000);
+    QVERIFY(!body_->stars_->isConnected());
+    QCOMPARE(logMessages().count(QStringLiteral("Connected To Stars")), 1);
+    QVERIFY(!logMessages().join(u'\n').contains(QLatin1String("Reconnected to")));
+
+    server_->setMisbehaviour(StarsServer::Misbehaviour::None);
+    server_->clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY(!received().isEmpty());
+    QCOMPARE(received().constFirst(), stopLine);
+    QCOMPARE(logMessages().count(QStringLiteral("Connected To Stars")), 2);
 }
 
 void tst_Jog::unsentValueIsMarked()

@@ -53,16 +53,19 @@ void StarsServer::resetClients()
 {
     const QList<ClientPtr> clients = clients_;
     for (const ClientPtr &c : clients) {
-        if (c->ended || !c->socket)
-            continue;
-#ifdef Q_OS_UNIX
-        // Closing with a zero linger time sends a reset instead of the orderly end.
-        const linger noLinger {1, 0};
-        ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
-                     sizeof noLinger);
-#endif
-        c->socket->abort();
+        if (!c->ended && c->socket)
+            reset(*c->socket);
     }
+}
+
+void StarsServer::reset(QTcpSocket &socket)
+{
+#ifdef Q_OS_UNIX
+    // Closing with a zero linger time sends a reset instead of the orderly end.
+    const linger noLinger {1, 0};
+    ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+#endif
+    socket.abort();
 }
 
 void StarsServer::flood(qint64 bytes)
@@ -249,8 +252,11 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
     }
     client.loggedIn = true;
     client.node = QString::fromLatin1(node);
-    if (send(client, "System>" + node + " Ok:\n"))
-        emit loggedIn(client.node);
+    if (!send(client, "System>" + node + " Ok:\n"))
+        return;
+    emit loggedIn(client.node);
+    if (misbehaviour_ == Misbehaviour::ResetAfterAcceptance && client.socket)
+        reset(*client.socket);
 }
 
 void StarsServer::onMessageLine(Client &client, const QByteArray &line)

@@ -56,6 +56,7 @@ public:
         RejectAll, // reject every key line
         CloseAfterChallenge, // send the challenge, then close the connection at once
         CloseOnKey, // close the connection when the key line arrives
+        ResetAfterAcceptance, // accept the key, then reset the connection at once
     };
 
     // The longest line taken from a client, its LF included.
@@ -133,6 +134,8 @@ private:
     using ClientPtr = std::shared_ptr<Client>;
 
     void onNewConnection();
+    // Ends the connection with a TCP reset instead of the orderly end.
+    static void reset(QTcpSocket &socket);
     void onDisconnected(QTcpSocket *socket);
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
