@@ -101,6 +101,8 @@ private slots:
     void checkNamesBrokenLines_data();
     void checkNamesBrokenLines();
     void checkExitsWithOne();
+    void repeatedIdHeldByTheFirstLine_data();
+    void repeatedIdHeldByTheFirstLine();
 
     void valuesOnTheWire_data();
     void valuesOnTheWire();
@@ -489,6 +491,60 @@ void tst_Jog::checkNamesBrokenLines()
     jogs.load(store, actions, buttons, controllers);
     QCOMPARE(int(jogs.entries().size()), usable ? 1 : 0);
     QCOMPARE(jogs.window().entryCount(), usable ? 1 : 0);
+}
+
+// The first JOG line with an id holds it, usable or not, in the table and in the check alike.
+void tst_Jog::repeatedIdHeldByTheFirstLine_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QStringList>("loadedNodes");
+    QTest::addColumn<QStringList>("firstFindings");
+
+    QTest::newRow("first broken") << QByteArray(
+        "JOG J1 \"X jog\" C1 A_LX Stage1 \"M {value}\" Stop")
+                                  << QStringList() << QStringList {"no max= option"};
+    QTest::newRow("first usable") << QByteArray(
+        "JOG J1 \"X jog\" C1 A_LX Stage1 \"M {value}\" Stop max=1")
+                                  << QStringList {"Stage1"} << QStringList();
+}
+
+void tst_Jog::repeatedIdHeldByTheFirstLine()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QStringList, loadedNodes);
+    QFETCH(QStringList, firstFindings);
+
+    QFile file(dir_.filePath(QStringLiteral("repeated.cfg")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(base + first + "\nJOG J1 \"Y jog\" C1 A_LY Stage2 \"M {value}\" Stop max=1\n");
+    file.close();
+    ConfigStore store;
+    QVERIFY(store.read(file.fileName()));
+
+    const QString at = file.fileName() + u':';
+    const int firstLine = int(base.count('\n')) + 1;
+    QStringList expected;
+    for (const QString &finding : std::as_const(firstFindings))
+        expected.append(at + QString::number(firstLine) + QStringLiteral(": ") + finding);
+    expected.append(at + QString::number(firstLine + 1)
+                    + QStringLiteral(": Caution !!!! Action of id \"J1\" had already registered"));
+    QCOMPARE(ConfigCheck(store).findings(), expected);
+
+    ActionTable actions;
+    ButtonCatalogue buttons;
+    ControllerCatalogue controllers;
+    JogTable jogs;
+    actions.load(store);
+    buttons.load(store);
+    controllers.load(store);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
+    if (!firstFindings.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
+    jogs.load(store, actions, buttons, controllers);
+    QStringList nodes;
+    for (const Jog &jog : jogs.entries())
+        nodes.append(jog.node);
+    QCOMPARE(nodes, loadedNodes);
 }
 
 void tst_Jog::checkExitsWithOne()
