@@ -11,7 +11,10 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QSplitter>
 #include <QVarLengthArray>
+#include <QtMath>
 
 namespace {
 
@@ -19,6 +22,22 @@ void showWindow(TableWindow &window)
 {
     window.show();
     window.raise();
+}
+
+// The log panel, where every failure is said, keeps this many whole lines in view however many
+// controllers are connected; their panels scroll in what the splitter leaves above it.
+constexpr int logLinesShown = 6;
+
+void keepLogInView(QSplitter &splitter, LogArea &logArea)
+{
+    const QPlainTextEdit *display = logArea.LogDisp;
+    // Below the last line, the empty one where the next line goes takes a row of its own.
+    logArea.scrollArea->setMinimumHeight((logLinesShown + 1) * display->fontMetrics().lineSpacing()
+                                         + 2 * qCeil(display->document()->documentMargin())
+                                         + 2 * display->frameWidth());
+    // The log starts at that height; the controllers' area, the only one that stretches, takes
+    // the rest, as far as its panels need it.
+    splitter.setSizes({1, logArea.minimumSizeHint().height()});
 }
 
 // Seconds between reconnection attempts; 0 (the default, and what anything but a whole number
@@ -54,6 +73,8 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     logA_->LogFileFrame->hide();
     logA_->Verbose->hide();
     logA_->KeepAtEnd->show();
+    keepLogInView(*padsSplitter_, *logA_);
+    fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
 
     connect(ShowActions, &QPushButton::clicked, this, [this] { showWindow(actions.window()); });
@@ -161,6 +182,17 @@ void Body::padConnected(QFrame *f)
 {
     // A row past every row used so far, so a new panel never covers one that is still shown.
     padsLayout_->addWidget(f, padsLayout_->rowCount(), 0);
+    // Queued: a panel takes its size when it is shown, and leaves the layout only after it has
+    // said it is being destroyed.
+    QMetaObject::invokeMethod(this, &Body::fitPadsArea, Qt::QueuedConnection);
+    connect(f, &QObject::destroyed, this, &Body::fitPadsArea, Qt::QueuedConnection);
+}
+
+void Body::fitPadsArea()
+{
+    // The controllers' area grows no taller than its panels: the room they leave goes to the log.
+    padsColumn->invalidate();
+    padsArea_->setMaximumHeight(padsWidget_->sizeHint().height() + 2 * padsArea_->frameWidth());
 }
 
 void Body::padStatChanged(Pad *p)

@@ -47,6 +47,8 @@ private:
     // Brings the set strip up to the sets' statuses; the frame that holds it takes no room when
     // there are no sets.
     void showSetStatus();
+    // Keeps the controllers' area from taking more room than their panels need.
+    void fitPadsArea();
     // Sends one command to a node and logs it, marked when it did not go out; true when written.
     bool sendToNode(const QString &node, const QString &text);
 

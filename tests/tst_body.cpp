@@ -324,16 +324,12 @@ void tst_Body::formAsTheUserSeesIt()
     QVERIFY(!body_->ShowActions->isCheckable());
 
     // Top to bottom: an empty strip, the client strip, the buttons, the panels, the log.
-    const auto rowOf = [this](QWidget *w) {
-        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
-        body_->gridLayout->getItemPosition(body_->gridLayout->indexOf(w), &row, &column, &rowSpan,
-                                           &columnSpan);
-        return row;
-    };
+    const auto rowOf = [this](QWidget *w) { return body_->bodyLayout->indexOf(w); };
     QCOMPARE(rowOf(body_->controlFrame_), 0);
     QCOMPARE(rowOf(body_->stars_), 1);
     QCOMPARE(rowOf(body_->frame), 2);
-    QCOMPARE(rowOf(body_->logA_), 4);
+    QCOMPARE(body_->padsSplitter_->indexOf(body_->padsArea_), 0);
+    QCOMPARE(body_->padsSplitter_->indexOf(body_->logA_), 1);
     QCOMPARE(body_->stars_->hostLE->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(body_->stars_->nameOnStarsLE->text(), QStringLiteral("Vexlor"));
 
@@ -1017,7 +1013,7 @@ void tst_Body::setStripAtStart()
     QCOMPARE(setMarks(), marks);
     if (marks.isEmpty()) {
         // The client strip moves up to the top: the empty frame takes no room.
-        QTRY_COMPARE(body_->stars_->y(), body_->gridLayout->contentsMargins().top());
+        QTRY_COMPARE(body_->stars_->y(), body_->bodyLayout->contentsMargins().top());
     } else {
         QTRY_VERIFY(body_->stars_->y() >= body_->setStrip_->y() + body_->setStrip_->height());
         QCOMPARE(body_->setStrip_->findChild<QLabel *>()->text(), QStringLiteral("Action Sets:"));

@@ -1,8 +1,15 @@
 // Makes the picture of the main window for the documentation: the example configuration, logged
 // in to a message server on 127.0.0.1, two virtual controllers connected and a few buttons pressed
-// so that their actions show in the log. Runs offscreen, in English.
+// so that their actions show in the log. Runs offscreen unless QT_QPA_PLATFORM says otherwise, in
+// English.
 //
-// Usage: mainwindowshot [output.png]   (default docs/mainwindow.png)
+// Usage: mainwindowshot [output.png [controllers [seconds]]]
+//   output.png   default docs/mainwindow.png
+//   controllers  2 (the default) or more: full controllers beyond the first two join after the
+//                presses
+//   seconds      keeps the window open that long at the size it takes with the controllers, so
+//                that it can be measured from outside (xwininfo -name Vexlor under an X server),
+//                before it is made taller for the picture
 
 #include "app/configstore.h"
 #include "mapping/body.h"
@@ -17,8 +24,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +92,8 @@ int main(int argc, char *argv[])
     const QString output = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1])
                                               : QStringLiteral("docs/mainwindow.png"))
                                .absoluteFilePath();
+    const int controllers = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2;
+    const int holdSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     VirtualGamepad::setHeadlessHints();
 
     QTemporaryDir dir;
@@ -110,7 +124,6 @@ int main(int argc, char *argv[])
     store.set(QStringLiteral("STARS_Port"), port, port);
 
     Body body(store);
-    body.resize(720, 1020);
     body.show();
     if (!waitUntil(
             [&body] { return body.stars_->statusL->text() == QLatin1String("Connected"); })) {
@@ -154,6 +167,14 @@ int main(int argc, char *argv[])
     if (!pressed)
         return 1;
 
+    std::vector<std::unique_ptr<VirtualGamepad>> more;
+    for (int i = 2; i < controllers; ++i) {
+        full.name = QStringLiteral("Virtual Gamepad %1").arg(i + 1);
+        more.push_back(std::make_unique<VirtualGamepad>(full));
+        if (!waitUntil([&body, i] { return body.padsLayout_->count() > i; }))
+            return 1;
+    }
+
     // Every command line at the server, and the window laid out and painted.
     if (!waitUntil([&server] { return server.messageLines().size() >= 6; })) {
         std::fprintf(stderr, "the server received %d command lines, not 6\n",
@@ -162,6 +183,20 @@ int main(int argc, char *argv[])
     }
     // The log panel shows its lines once per frame: the last ones now.
     body.logA_->flush();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    std::printf("window with %d controllers: %d x %d, at least %d x %d\n",
+                int(body.padsLayout_->count()), body.width(), body.height(), body.minimumWidth(),
+                body.minimumHeight());
+    std::fflush(stdout);
+    waitUntil([] { return false; }, holdSeconds * 1000);
+
+    // The picture shows the panels whole, as on a screen tall enough: the window made taller by
+    // what the panels' area lacks, as far as the screen goes.
+    const int lacking
+        = body.padsWidget_->sizeHint().height() - body.padsArea_->viewport()->height();
+    const int screenHeight = body.screen()->availableGeometry().height();
+    body.resize(body.width(), std::clamp(body.height() + lacking, body.height(), screenHeight));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
 
