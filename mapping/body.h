@@ -9,6 +9,8 @@
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
 #include "motion/oncelatch.h"
+#include "readings/watcher.h"
+#include "readings/watchtable.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -61,4 +63,6 @@ private:
     JogTable jogs;
     JogEngine jogEngine;
     OnceLatch onceLatch;
+    WatchTable watches;
+    Watcher watcher;
 };

@@ -3,10 +3,14 @@
 // to every node that asked for them with flgon. The nodes are sockets the test drives.
 #include "app/configstore.h"
 #include "app/framepacer.h"
+#include "mapping/body.h"
 #include "readings/readingspanel.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
 #include "stars/stars.h"
+#include "tests/panelprobe.h"
+#include "tests/serverconfig.h"
+#include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
 #include <QFile>
@@ -103,6 +107,10 @@ private slots:
     void flgonAnswers();
     void floodShownOncePerFrame();
 
+    void windowShowsReadings();
+    void noWatchChangesNothing();
+    void owedStopBeforeTheReadings();
+
 private:
     // Reads the WATCH lines, builds the client panel, the follower and the Readings panel, and
     // logs the client in.
@@ -112,6 +120,8 @@ private:
     [[nodiscard]] bool handedOn(qsizetype count);
     [[nodiscard]] QStringList logged() const;
     [[nodiscard]] QList<QByteArray> fromVexlor() const;
+    // The real main window on the test server, with `lines` after the server's lines.
+    void startWindow(const QByteArray &lines);
 
     QTemporaryDir dir_;
     std::unique_ptr<StarsServer> server_;
@@ -123,10 +133,12 @@ private:
     std::unique_ptr<QSignalSpy> answers_;
     std::unique_ptr<QSignalSpy> log_;
     qsizetype handed_ = 0;
+    std::unique_ptr<Body> body_;
 };
 
 void tst_Readings::initTestCase()
 {
+    VirtualGamepad::setHeadlessHints();
     QVERIFY(dir_.isValid());
     QFile file(dir_.filePath(QStringLiteral("all.key")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -144,6 +156,7 @@ void tst_Readings::init()
 
 void tst_Readings::cleanup()
 {
+    body_.reset();
     log_.reset();
     answers_.reset();
     events_.reset();
@@ -527,6 +540,96 @@ void tst_Readings::floodShownOncePerFrame()
                             .arg(panel_->updates() - before)
                             .arg(frames.count())));
     QCOMPARE(logged().size(), 1);
+}
+
+void tst_Readings::startWindow(const QByteArray &lines)
+{
+    const QString path = dir_.filePath(QStringLiteral("window.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("all.key"))));
+    file.write(lines);
+    file.close();
+    ConfigStore store;
+    QVERIFY(store.read(path));
+    body_ = std::make_unique<Body>(store);
+    body_->show();
+    QTRY_VERIFY(body_->stars_->isConnected());
+}
+
+// The panel sits below the table buttons and above the controllers and the log; it shows what
+// the node sends, and greys it when the connection ends.
+void tst_Readings::windowShowsReadings()
+{
+    Node stage("Stage2X");
+    QVERIFY(stage.logIn(server_->port()));
+    startWindow("WATCH X \"Stage X\" Stage2X decimals=3 unit=mm\n"
+                "WATCH Y \"Stage Y\" Stage2Y\n");
+    auto *panel = body_->findChild<ReadingsPanel *>();
+    QVERIFY(panel);
+    QCOMPARE(panel->title(), QStringLiteral("Readings"));
+    QTRY_VERIFY(panel->isVisible());
+    const auto top = [this](const QWidget *w) { return w->mapTo(body_.get(), QPoint()).y(); };
+    QVERIFY(top(panel) >= top(body_->ShowActions) + body_->ShowActions->height());
+    QVERIFY(top(panel) + panel->height() <= top(body_->logA_));
+    QVERIFY(panel->y() + panel->height() <= body_->padsLayout_->geometry().top());
+    QCOMPARE(panel->nameLabel(0)->text(), QStringLiteral("Stage X"));
+    QCOMPARE(panel->nameLabel(1)->text(), QStringLiteral("Stage Y"));
+
+    QTRY_COMPARE(server_->messageLines().count("Vexlor>System flgon Stage2X"), 1);
+    QTRY_VERIFY(logMessages(*body_).contains(QStringLiteral("Readings follow Stage2X, Stage2Y")));
+    stage.send("Stage2X>System _ChangedValue 12.5");
+    stage.send("Stage2X>System _ChangedIsBusy 1");
+    QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("12.500 mm"));
+    QTRY_COMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
+    QVERIFY(panel->valueLabel(0)->isEnabled());
+    QCOMPARE(panel->valueLabel(1)->text(), QStringLiteral("-"));
+
+    server_->closeClients();
+    QTRY_VERIFY(!body_->stars_->isConnected());
+    QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
+    QCOMPARE(panel->valueLabel(0)->text(), QStringLiteral("12.500 mm"));
+    QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
+             QStringLiteral("Stale: not logged in to the server"));
+}
+
+// Without a WATCH line the window has no panel and sends nothing of the kind.
+void tst_Readings::noWatchChangesNothing()
+{
+    startWindow("ACTION Mark \"Mark\" Marker Here\n");
+    QVERIFY(!body_->findChild<ReadingsPanel *>());
+    body_->stars_->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
+    QTRY_VERIFY(!server_->messageLines().isEmpty());
+    QCOMPARE(server_->messageLines(), QList<QByteArray> {"Vexlor>Marker Here"});
+    for (const QString &line : logMessages(*body_))
+        QVERIFY2(!line.contains(QLatin1String("Readings")), qPrintable(line));
+}
+
+// A jog that was moving when the connection ended owes its stop: that is the first line after
+// the next log-in, before the readings' requests.
+void tst_Readings::owedStopBeforeTheReadings()
+{
+    startWindow("CONTROLLER C1 \"*\" \"*\"\n"
+                "BUTTON A_LX leftx \"Left X\"\n"
+                "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n"
+                "WATCH X \"Stage X\" Stage2X ask=GetValue\n");
+    VirtualGamepad pad(QStringLiteral("Jog Pad"));
+    QVERIFY(pad.isAttached());
+    QTRY_COMPARE(body_->padsLayout_->count(), 1);
+    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("leftx")));
+    QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
+    QVERIFY(pad.setAxis(0, 18022));
+    QTRY_VERIFY(server_->messageLines().contains("Vexlor>Stage2X MoveAt 500"));
+
+    server_->closeClients();
+    QTRY_VERIFY(!body_->stars_->isConnected());
+    server_->clearReceived();
+    body_->stars_->connectToStars();
+    QTRY_VERIFY(body_->stars_->isConnected());
+    QTRY_COMPARE(server_->messageLines().size(), 3);
+    QCOMPARE(server_->messageLines(),
+             QList<QByteArray>({"Vexlor>Stage2X Stop", "Vexlor>System flgon Stage2X",
+                                "Vexlor>Stage2X GetValue"}));
 }
 
 QTEST_MAIN(tst_Readings)
