@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -39,4 +40,17 @@ void runEventLoopFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void readIntOptions(const QStringList &args, const std::vector<std::pair<QString, int *>> &options)
+{
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        const auto known = std::find_if(options.cbegin(), options.cend(), [&](const auto &option) {
+            return option.first == args.at(i);
+        });
+        if (known == options.cend())
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(args.at(i)));
+        else
+            *known->second = std::max(1, args.at(i + 1).toInt());
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
+#include <utility>
 #include <vector>
 
 // What the benchmarks print: the spread of measured times, and CPU time.
@@ -24,3 +26,7 @@ struct Spread
 // Runs the event loop for `ms` milliseconds as the program's own loop runs when nothing happens,
 // so that an idle figure holds no wake-ups of the benchmark's own.
 void runEventLoopFor(int ms);
+
+// Reads the "--name value" pairs of the command line into the numbers named (a value below 1
+// counts as 1); a name that is not among them is reported on standard error.
+void readIntOptions(const QStringList &args, const std::vector<std::pair<QString, int *>> &options);

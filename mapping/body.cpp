@@ -6,8 +6,10 @@
 #include "mapping/configcheck.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
+#include "readings/readingspanel.h"
 #include "stars/stars.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
@@ -56,6 +58,37 @@ int reconnectSeconds(const ConfigStore &store)
     return seconds;
 }
 
+// Puts `widget` into `layout` right below `above`, moving what is below it down a row.
+void insertBelow(QLayout *layout, QWidget *above, QWidget *widget)
+{
+    if (auto *box = qobject_cast<QBoxLayout *>(layout)) {
+        box->insertWidget(box->indexOf(above) + 1, widget);
+        return;
+    }
+    auto *grid = qobject_cast<QGridLayout *>(layout);
+    if (!grid)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(above), &row, &column, &rowSpan, &columnSpan);
+    struct Place
+    {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Place> below;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Place place {nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(i, &place.row, &place.column, &place.rowSpan, &place.columnSpan);
+        if (place.row > row) {
+            place.item = grid->takeAt(i);
+            below.append(place);
+        }
+    }
+    for (const Place &place : std::as_const(below))
+        grid->addItem(place.item, place.row + 1, place.column, place.rowSpan, place.columnSpan);
+    grid->addWidget(widget, row + rowSpan, column, 1, columnSpan);
+}
+
 } // namespace
 
 Body::Body(QWidget *parent)
@@ -93,6 +126,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     jogs.load(store, actions, buttons, controllers);
     actionSets.load(store, actions, &jogs);
     assigns.load(store, actions);
+    watches.load(store);
     showSetStatus();
 
     // A mistake in the configuration otherwise only shows as a button that does nothing: name
@@ -142,7 +176,18 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
     connect(stars, &Stars::flushed, &jogEngine, &JogEngine::flushed);
     connect(stars, &Stars::unflushedLost, &jogEngine, &JogEngine::unflushedLost);
-    // The session ends: the session manager may end the program without a close.
+    // After the owed stops: the readings' requests and queries.
+    watcher.setup(watches, [this](const QString &node, const QString &text) {
+        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+    });
+    connect(stars, &Stars::starsIsReady, &watcher, &Watcher::loggedIn);
+    connect(stars, &Stars::starsIsNotReady, &watcher, &Watcher::loggedOut);
+    connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
+    connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
+    connect(&watcher, &Watcher::log, this, &Body::log);
+    if (!watches.isEmpty())
+        insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
+        // The session ends: the session manager may end the program without a close.
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, &jogEngine, &JogEngine::haltAll);
 #endif

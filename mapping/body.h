@@ -9,6 +9,8 @@
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
 #include "motion/oncelatch.h"
+#include "readings/watcher.h"
+#include "readings/watchtable.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -63,4 +65,6 @@ private:
     JogTable jogs;
     JogEngine jogEngine;
     OnceLatch onceLatch;
+    WatchTable watches;
+    Watcher watcher;
 };

@@ -10,6 +10,7 @@
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
 #include "motion/jogtable.h"
+#include "readings/watchtable.h"
 
 #include <QHash>
 #include <QSet>
@@ -143,6 +144,7 @@ private:
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
     void checkDeadzone(qsizetype entry);
+    void checkWatch(qsizetype entry);
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
@@ -157,6 +159,8 @@ private:
     Ids buttons_;
     Ids controllers_;
     Ids jogs_;
+    // The ids of the WATCH lines read so far that the table takes.
+    QSet<QString> watches_;
     // The SDL name each BUTTON id stands for (the first line with the id).
     QHash<QString, QString> buttonElements_;
     // Entries whose table drops them as duplicates: reported once, checked no further.
@@ -192,6 +196,8 @@ QStringList Checker::run()
             checkJog(i);
         else if (upper == QLatin1String("AXIS_DEADZONE"))
             checkDeadzone(i);
+        else if (upper == QLatin1String("WATCH"))
+            checkWatch(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet_ = i;
         else if (upper == QLatin1String("POLL_INTERVAL"))
@@ -443,6 +449,19 @@ void Checker::checkDeadzone(qsizetype entry)
             QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(value)));
 }
 
+// As the table reads them, in file order: an id is taken by the first line that is used.
+void Checker::checkWatch(qsizetype entry)
+{
+    const WatchTable::Reading reading = WatchTable::read(store_.entryRest(entry));
+    const QString &id = reading.watch.id;
+    if (watches_.contains(id))
+        report(entry, WatchTable::duplicateText(id));
+    else if (reading.problems.isEmpty())
+        watches_.insert(id);
+    for (const QString &problem : reading.problems + reading.warnings)
+        report(entry, problem);
+}
+
 } // namespace
 
 ConfigCheck::ConfigCheck(const ConfigStore &store)
@@ -470,6 +489,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("JOG"),
         QStringLiteral("ASSIGN_ONCE"),
         QStringLiteral("AXIS_DEADZONE"),
+        QStringLiteral("WATCH"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),

@@ -55,3 +55,13 @@ QString latestText(QLabel *label)
         reading->flush();
     return label->text();
 }
+
+QStringList logMessages(const Body &body)
+{
+    body.logA_->flush();
+    QStringList messages;
+    const QString text = body.logA_->LogDisp->toPlainText();
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        messages.append(line.section(QStringLiteral(": "), 1));
+    return messages;
+}

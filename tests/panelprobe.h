@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Body;
@@ -20,3 +21,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 // The text last given to a controller panel's value label: a reading label shows it at the next
 // frame, this brings it to the screen first.
 [[nodiscard]] QString latestText(QLabel *label);
+
+// The log panel's lines as shown, each without its time stamp; what was logged but not yet shown
+// at a frame is shown first.
+[[nodiscard]] QStringList logMessages(const Body &body);

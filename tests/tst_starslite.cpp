@@ -31,6 +31,7 @@ private slots:
     void logIn_data();
     void logIn();
     void relayAndDownNode();
+    void followedEvents();
     void lineBound_data();
     void lineBound();
     void broadcastWhileAClientResets();
@@ -248,6 +249,45 @@ void tst_Starslite::relayAndDownNode()
         QVERIFY2(output_.contains(QLatin1String(line)), qPrintable(output_));
     for (const char *key : {"a-second", "b-only"})
         QVERIFY2(!output_.contains(QLatin1String(key)), qPrintable(output_));
+}
+
+// flgon puts a sender's events to System on the asker's list, as the sender writes itself;
+// flgoff takes them off. Each is answered; a repeated one is answered with an error.
+void tst_Starslite::followedEvents()
+{
+    QTcpSocket a;
+    QTcpSocket b;
+    QVERIFY2(startServerFor({&a, &b}), qPrintable(output_));
+    QCOMPARE(logIn(a, "A", "a-second"), QByteArray("System>A Ok:"));
+    QCOMPARE(logIn(b, "B", "b-only"), QByteArray("System>B Ok:"));
+
+    a.write("A>System flgon B\n");
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Ok:"));
+    a.write("A>System flgon B\n");
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Er: B is already in the list."));
+    a.write("A>System flgon B.ch1\n");
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Ok:"));
+    // A request to System that is neither is only printed.
+    a.write("A>System GetList\n");
+
+    // B's events reach A under A's name; a channel counts only when A named it.
+    b.write("B>System _ChangedValue 12.5\nB.ch1>System _ChangedIsBusy 1\nB.ch2>System _Moved 3\n"
+            "B>A marker\n");
+    QCOMPARE(readLine(a), QByteArray("B>A _ChangedValue 12.5"));
+    QCOMPARE(readLine(a), QByteArray("B.ch1>A _ChangedIsBusy 1"));
+    QCOMPARE(readLine(a), QByteArray("B>A marker"));
+    // Nobody follows A: its event reaches nobody, B included.
+    a.write("A>System _ChangedValue 1\nA>B marker\n");
+    QCOMPARE(readLine(b), QByteArray("A>B marker"));
+
+    a.write("A>System flgoff B\n");
+    QCOMPARE(readLine(a), QByteArray("System>A @flgoff Ok:"));
+    a.write("A>System flgoff B\n");
+    QCOMPARE(readLine(a), QByteArray("System>A @flgoff Er: B is not in the list."));
+    b.write("B>System _ChangedValue 13\nB>A marker\n");
+    QCOMPARE(readLine(a), QByteArray("B>A marker"));
+    QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("B>System _ChangedValue 13")), waitMs);
+    QVERIFY2(output_.contains(QLatin1String(" A>System GetList")), qPrintable(output_));
 }
 
 void tst_Starslite::lineBound_data()

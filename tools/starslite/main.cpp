@@ -38,6 +38,8 @@ int main(int argc, char *argv[])
         "not a replacement for a real server. Nodes log in with the key file FOLDER/NODE.key\n"
         "(one key per line, chosen by the challenge). Lines \"A>B text\" are relayed to node B;\n"
         "for a node that is not connected the sender gets \"System>A @text Er: B is down.\".\n"
+        "\"A>System flgon N\" makes the events N sends to System (\"N>System _Name args\")\n"
+        "reach A as \"N>A _Name args\"; \"flgoff N\" ends that.\n"
         "A line longer than 262144 bytes (its LF included) closes the sender's connection."));
     parser.addHelpOption();
     parser.addVersionOption();

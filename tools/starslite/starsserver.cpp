@@ -268,8 +268,10 @@ void StarsServer::onMessageLine(Client &client, const QByteArray &line)
     const QByteArray to = line.mid(gt + 1, blank - gt - 1);
     const QString toNode
         = QString::fromLatin1(to.left(to.indexOf('.') < 0 ? to.size() : to.indexOf('.')));
-    if (toNode == QLatin1String("System"))
+    if (toNode == QLatin1String("System")) {
+        onSystemLine(client, line.left(gt), line.mid(blank + 1));
         return;
+    }
     bool delivered = false;
     const QList<ClientPtr> clients = clients_;
     for (const ClientPtr &c : clients) {
@@ -284,6 +286,37 @@ void StarsServer::onMessageLine(Client &client, const QByteArray &line)
              "System>" + from + " @" + line.mid(blank + 1) + " Er: " + toNode.toLatin1()
                  + " is down.\n");
     }
+}
+
+void StarsServer::onSystemLine(Client &client, const QByteArray &from, const QByteArray &text)
+{
+    if (text.startsWith('_')) {
+        const QList<ClientPtr> clients = clients_;
+        for (const ClientPtr &c : clients) {
+            if (c->loggedIn && c->followed.contains(from))
+                send(*c, from + '>' + c->node.toLatin1() + ' ' + text + '\n');
+        }
+        return;
+    }
+    const QList<QByteArray> words = text.simplified().split(' ');
+    const QByteArray &command = words.constFirst();
+    if (command != "flgon" && command != "flgoff")
+        return;
+    const QByteArray node = words.value(1);
+    QByteArray answer = "Ok:";
+    if (node.isEmpty()) {
+        answer = "Er: No node given.";
+    } else if (command == "flgon") {
+        if (client.followed.contains(node))
+            answer = "Er: " + node + " is already in the list.";
+        else if (client.followed.size() >= maxFollowed)
+            answer = "Er: The list is full.";
+        else
+            client.followed.append(node);
+    } else if (!client.followed.removeOne(node)) {
+        answer = "Er: " + node + " is not in the list.";
+    }
+    send(client, "System>" + from + " @" + command + ' ' + answer + '\n');
 }
 
 QString StarsServer::keyFileOf(const QByteArray &node) const

@@ -19,8 +19,15 @@
 // and closes the connection when it does not.
 //
 // After the log-in, a line "A>B text" from a client is relayed unchanged to the logged-in client
-// whose node name is B's node part; lines for "System" or for unknown nodes are only recorded
-// (unless setBounceUnknown(true): then "System>A @text Er: B is down." comes back).
+// whose node name is B's node part; lines for unknown nodes are only recorded (unless
+// setBounceUnknown(true): then "System>A @text Er: B is down." comes back).
+//
+// Lines for "System": "flgon N" puts the sender N's events on its list and is answered
+// "System>A @flgon Ok:" ("Er: N is already in the list." when it was there); "flgoff N" takes
+// them off ("Er: N is not in the list." when they were not). An event "N>System _Name args" is
+// relayed to every client with N (as N wrote itself, channel included) on its list, written
+// "N>Client _Name args". Other lines for System are only recorded. The list goes with the
+// connection and holds at most maxFollowed nodes.
 //
 // A line from a client is at most maxLineLength bytes, its LF included; a client that sends a
 // longer one is told nothing and its connection is closed, so whatever a peer sends, the server
@@ -61,6 +68,8 @@ public:
 
     // The longest line taken from a client, its LF included.
     static constexpr qsizetype maxLineLength = 256 * 1024;
+    // The most nodes one client may follow with flgon.
+    static constexpr qsizetype maxFollowed = 1024;
 
     explicit StarsServer(QObject *parent = nullptr);
 
@@ -130,6 +139,8 @@ private:
         bool ended = false; // disconnected, taken out of clients_, its socket deleted later
         QString node;
         qint64 floodLeft = 0;
+        // The senders whose events go to this client, as flgon named them.
+        QList<QByteArray> followed;
     };
     using ClientPtr = std::shared_ptr<Client>;
 
@@ -140,6 +151,8 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
     void onMessageLine(Client &client, const QByteArray &line);
+    // A line for System: flgon, flgoff or an event to relay.
+    void onSystemLine(Client &client, const QByteArray &from, const QByteArray &text);
     // Writes and flushes unless the client has ended; false when it has ended by now.
     bool send(Client &client, const QByteArray &bytes);
     [[nodiscard]] bool keyMatches(const QByteArray &node, const QByteArray &key) const;

@@ -1,0 +1,259 @@
+// Figures for a node that floods one reading: the real main window with one WATCH line, logged
+// in to a loopback server in a thread of its own, and a node on that server sending events to
+// System that the server relays to the program (flgon). For the length of the flood: the
+// program's CPU (the process less the server's and the node's thread), the frames the display
+// showed and how many of them updated the Readings panel, the resident memory before and after,
+// and the last value shown against the last one sent.
+//
+// Prints figures only; nothing here judges them. The platform is the one QT_QPA_PLATFORM names
+// (offscreen when unset).
+//
+//   bench_readings [--seconds S] [--rate N]
+//     --seconds  length of the flood (default 15)
+//     --rate     events per second (default 5000), sent in batches every 10 ms
+
+#include "app/configstore.h"
+#include "app/framepacer.h"
+#include "bench/benchfigures.h"
+#include "mapping/body.h"
+#include "readings/readingspanel.h"
+#include "stars/stars.h"
+#include "tests/panelprobe.h"
+#include "tests/virtualgamepad.h"
+#include "tools/starslite/starsserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int batchMs = 10;
+
+// Resident memory of the process in KiB, from /proc; 0 where there is none.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLong();
+    }
+    return 0;
+}
+
+// The server and the node, living in the thread they are made in.
+class Peer : public QObject
+{
+public:
+    Peer(const QString &keyFile, int rate)
+        : rate_(rate)
+    {
+        server_.setKeyFile(keyFile);
+        server_.setRecording(false);
+        ok_ = server_.listen();
+        // Once the program follows the node, its events reach the program.
+        connect(&server_, &StarsServer::messageReceived, this,
+                [this](const QString &, const QByteArray &line) {
+                    if (line == "Vexlor>System flgon Stage")
+                        followed_ = true;
+                });
+        connect(&node_, &QTcpSocket::readyRead, this, [this] {
+            while (node_.canReadLine()) {
+                const QByteArray line = node_.readLine();
+                if (!nodeLoggedIn_ && !line.startsWith("System>"))
+                    node_.write("Stage bench-key\n");
+                else
+                    nodeLoggedIn_ = true;
+            }
+        });
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &Peer::sendBatch);
+    }
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] quint16 port() const { return server_.port(); }
+    void connectNode() { node_.connectToHost(QHostAddress::LocalHost, server_.port()); }
+    [[nodiscard]] bool ready() const { return nodeLoggedIn_ && followed_; }
+
+    void startFlood(int ms)
+    {
+        cpuAtStart_ = threadCpuSeconds();
+        length_ = ms;
+        clock_.start();
+        timer_.start(batchMs);
+    }
+    [[nodiscard]] bool done() const { return done_; }
+    [[nodiscard]] long long sent() const { return sent_; }
+    [[nodiscard]] double cpuSeconds() const { return cpu_; }
+
+private:
+    // Catches up with the rate whenever the timer comes late.
+    void sendBatch()
+    {
+        const qint64 elapsed = std::min<qint64>(clock_.elapsed(), length_);
+        const long long due = (long long)rate_ * elapsed / 1000;
+        QByteArray batch;
+        while (sent_ < due) {
+            ++sent_;
+            // A value that changes at every event, with more digits than shown.
+            batch += "Stage>System _ChangedValue "
+                + QByteArray::number(double(sent_) / 1000.0, 'f', 4) + '\n';
+        }
+        node_.write(batch);
+        if (elapsed >= length_) {
+            timer_.stop();
+            node_.flush();
+            cpu_ = threadCpuSeconds() - cpuAtStart_;
+            done_ = true;
+        }
+    }
+
+    StarsServer server_;
+    QTcpSocket node_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int rate_ = 0;
+    qint64 length_ = 0;
+    bool ok_ = false;
+    std::atomic<bool> nodeLoggedIn_ {false};
+    std::atomic<bool> followed_ {false};
+    std::atomic<bool> done_ {false};
+    std::atomic<long long> sent_ {0};
+    double cpuAtStart_ = 0;
+    std::atomic<double> cpu_ {0};
+};
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
+int run(int seconds, int rate)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail("no temporary directory");
+    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
+    QFile key(keyFile);
+    if (!key.open(QIODevice::WriteOnly) || key.write("bench-key\n") < 0)
+        return fail("cannot write the key file");
+    key.close();
+
+    QThread peerThread;
+    peerThread.start();
+    std::unique_ptr<Peer> peer;
+    QObject anchor;
+    anchor.moveToThread(&peerThread);
+    const auto inPeerThread = [&anchor](const std::function<void()> &f) {
+        QMetaObject::invokeMethod(&anchor, f, Qt::BlockingQueuedConnection);
+    };
+    inPeerThread([&] { peer = std::make_unique<Peer>(keyFile, rate); });
+    const auto stop = [&] {
+        inPeerThread([&] { peer.reset(); });
+        peerThread.quit();
+        peerThread.wait();
+    };
+    if (!peer->ok()) {
+        stop();
+        return fail("cannot listen on 127.0.0.1");
+    }
+
+    const QString path = dir.filePath(QStringLiteral("config.cfg"));
+    QFile file(path);
+    const QByteArray config = "Name_On_STARS Vexlor\nSTARS_Server 127.0.0.1\nSTARS_Port "
+        + QByteArray::number(peer->port()) + "\nKey_File_Name \"" + keyFile.toUtf8()
+        + "\"\nWATCH X \"Stage X\" Stage decimals=3 unit=mm\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) < 0)
+        return fail("cannot write the configuration");
+    file.close();
+    ConfigStore store;
+    if (!store.read(path))
+        return fail("cannot read the configuration");
+
+    int result = 0;
+    {
+        Body body(store);
+        body.show();
+        auto *panel = body.findChild<ReadingsPanel *>();
+        if (!panel) {
+            stop();
+            return fail("the window has no Readings panel");
+        }
+        inPeerThread([&] { peer->connectNode(); });
+        if (!waitUntil([&] { return body.stars_->isConnected() && peer->ready(); }, 10000)) {
+            stop();
+            return fail("the program or the node did not log in");
+        }
+        // Settled: the window laid out and painted once.
+        runEventLoopFor(500);
+
+        long long frames = 0;
+        QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body, [&] { ++frames; });
+        const long long updatesBefore = panel->updates();
+        const long rssBefore = residentKiB();
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        inPeerThread([&] { peer->startFlood(seconds * 1000); });
+        // The program's own loop, with no wake-up of the benchmark's.
+        runEventLoopFor(seconds * 1000);
+        if (!waitUntil([&] { return peer->done(); }, 5000)) {
+            stop();
+            return fail("the flood did not end");
+        }
+        // Whatever was sent is taken in and shown.
+        const QString last
+            = QString::number(double(peer->sent()) / 1000.0, 'f', 3) + QStringLiteral(" mm");
+        const bool shown = waitUntil([&] { return panel->valueLabel(0)->text() == last; }, 5000);
+        const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+        const double programCpu = processCpuSeconds() - cpuBefore - peer->cpuSeconds();
+        const long rssAfter = residentKiB();
+        const long long updates = panel->updates() - updatesBefore;
+
+        std::printf("one WATCH, one node sending %d events/s to System, relayed by flgon; %d s; "
+                    "platform %s\n\n",
+                    rate, seconds, qPrintable(QGuiApplication::platformName()));
+        std::printf("events sent                 %lld (%.0f/s)\n", peer->sent(),
+                    double(peer->sent()) / seconds);
+        std::printf("program CPU                 %.2f s of %.2f s wall: %.1f%% of a core\n",
+                    programCpu, wallSeconds, 100.0 * programCpu / wallSeconds);
+        std::printf("server and node thread CPU  %.2f s (left out of the program's)\n",
+                    peer->cpuSeconds());
+        std::printf("frames                      %lld (%.1f/s)\n", frames, frames / wallSeconds);
+        std::printf("panel updates               %lld (%.1f/s)\n", updates, updates / wallSeconds);
+        std::printf("resident memory             %ld KiB before, %ld KiB after (%+ld KiB)\n",
+                    rssBefore, rssAfter, rssAfter - rssBefore);
+        std::printf("last value shown            \"%s\" (last sent \"%s\")%s\n",
+                    qPrintable(panel->valueLabel(0)->text()), qPrintable(last),
+                    shown ? "" : "  NOT THE LAST ONE");
+        result = shown ? 0 : 1;
+    }
+    stop();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VirtualGamepad::setHeadlessHints();
+    int seconds = 15;
+    int rate = 5000;
+    readIntOptions(QCoreApplication::arguments(), {{"--seconds", &seconds}, {"--rate", &rate}});
+    return run(seconds, rate);
+}
