@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "input/pad.h"
+#include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
@@ -168,9 +169,10 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
     jogEngine.setup(jogs.entries(),
-                    [this](const QString &node, const QString &text, JogEngine::LineKind) {
-                        return sendToNode(node, text);
+                    [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
+                        return sendToNode(node, text, kind == JogEngine::LineKind::Stop);
                     });
+    setUpRemoteLock(store);
     // The first lines of a log-in are the stops owed from before.
     connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
     connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
@@ -285,8 +287,14 @@ void Body::padStatChanged(Pad *p)
     jogEngine.padChanged(PadView(*p), trigger);
 }
 
-bool Body::sendToNode(const QString &node, const QString &text)
+bool Body::sendToNode(const QString &node, const QString &text, bool isStop)
 {
+    if (!isStop && remoteLock.isLocked()) {
+        emit log(tr("Stars: %1 %2").arg(node, text)
+                     + tr(" (not sent: locked by %1)").arg(remoteLock.holder()),
+                 QColor(255, 0, 0));
+        return false;
+    }
     const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
     // The log must not show a command as gone that never reached the instrument.
     const QString line = tr("Stars: %1 %2").arg(node, text);
@@ -309,6 +317,9 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
             actionSets.activate(name, activate);
             emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
         }
+    } else if (word == QLatin1String("--STOPALL")) {
+        // Stops are never held back, not even by a lock.
+        jogEngine.sendEveryStop();
     } else if (word == QLatin1String("--SELECT")) {
         ItemWalker walker(prm);
         QString name;
@@ -320,6 +331,40 @@ void Body::execInternalCmd(const QString &cmd, const QString &prm)
     }
     showSetStatus();
     jogEngine.usingChanged();
+}
+
+void Body::setUpRemoteLock(const ConfigStore &store)
+{
+    remoteLock.setAllowedNodes(RemoteLock::allowedNodes(store));
+    if (!remoteLock.isEnabled())
+        return;
+    connect(&remoteLock, &RemoteLock::log, this, &Body::log);
+    connect(&remoteLock, &RemoteLock::lockedChanged, this, &Body::lockChanged);
+    stars->addCommand(
+        QStringLiteral("Lock"),
+        QStringLiteral("Lock the panel: no command and no jog value goes out until "
+                       "Unlock (reason after the command)"),
+        [this](const AMsg &msg) { return remoteLock.lock(msg.fromNode, msg.paramText); });
+    stars->addCommand(QStringLiteral("Unlock"), QStringLiteral("Unlock the panel"),
+                      [this](const AMsg &msg) { return remoteLock.unlock(msg.fromNode); });
+    stars->addCommand(QStringLiteral("IsLocked"), QStringLiteral("Answer 1 if the panel is locked"),
+                      [this](const AMsg &) {
+                          return remoteLock.isLocked() ? QStringLiteral("1") : QStringLiteral("0");
+                      });
+    lockBanner_ = new LockBanner(this);
+    connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
+    insertBelow(layout(), frame, lockBanner_);
+}
+
+void Body::lockChanged(bool locked)
+{
+    // Moving motors stop at once; a stick left out moves them again only when it moves after
+    // the unlock.
+    if (locked)
+        jogEngine.haltAll();
+    if (locked)
+        lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
+    lockBanner_->setVisible(locked);
 }
 
 void Body::showSetStatus()

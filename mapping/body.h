@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/sdl3c.h"
+#include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
 #include "mapping/actiontable.h"
 #include "mapping/assigntable.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 
 class ConfigStore;
+class LockBanner;
 class Pad;
 class Stars;
 
@@ -52,7 +54,11 @@ private:
     // Keeps the controllers' area from taking more room than their panels need.
     void fitPadsArea();
     // Sends one command to a node and logs it, marked when it did not go out; true when written.
-    bool sendToNode(const QString &node, const QString &text);
+    // While the panel is locked only stops go out.
+    bool sendToNode(const QString &node, const QString &text, bool isStop = false);
+    // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
+    void setUpRemoteLock(const ConfigStore &store);
+    void lockChanged(bool locked);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
@@ -67,4 +73,6 @@ private:
     OnceLatch onceLatch;
     WatchTable watches;
     Watcher watcher;
+    RemoteLock remoteLock;
+    LockBanner *lockBanner_ = nullptr;
 };

@@ -145,6 +145,7 @@ private:
     void checkJog(qsizetype entry);
     void checkDeadzone(qsizetype entry);
     void checkWatch(qsizetype entry);
+    void checkRemoteLock(qsizetype entry);
 
     const ConfigStore &store_;
     std::vector<Finding> findings_;
@@ -161,6 +162,7 @@ private:
     Ids jogs_;
     // The ids of the WATCH lines read so far that the table takes.
     QSet<QString> watches_;
+    Ids lockNodes_;
     // The SDL name each BUTTON id stands for (the first line with the id).
     QHash<QString, QString> buttonElements_;
     // Entries whose table drops them as duplicates: reported once, checked no further.
@@ -198,6 +200,8 @@ QStringList Checker::run()
             checkDeadzone(i);
         else if (upper == QLatin1String("WATCH"))
             checkWatch(i);
+        else if (upper == QLatin1String("REMOTE_LOCK"))
+            checkRemoteLock(i);
         else if (upper == QLatin1String("DEFAULT_SET"))
             lastDefaultSet_ = i;
         else if (upper == QLatin1String("POLL_INTERVAL"))
@@ -341,6 +345,16 @@ void Checker::checkAction(qsizetype entry)
     if (!command.startsWith(QLatin1String("--")))
         return;
     const QString word = command.toUpper();
+    if (word == QLatin1String("--STOPALL")) {
+        if (!action.parameter.trimmed().isEmpty()) {
+            report(entry,
+                   QStringLiteral("--StopAll takes no parameter; %1 is ignored")
+                       .arg(quoted(action.parameter.trimmed())));
+        }
+        if (jogs_.list.isEmpty())
+            report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
+        return;
+    }
     if (word != QLatin1String("--ACTIVE") && word != QLatin1String("--DEACTIVE")
         && word != QLatin1String("--SELECT")) {
         report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
@@ -462,6 +476,29 @@ void Checker::checkWatch(qsizetype entry)
         report(entry, problem);
 }
 
+// REMOTE_LOCK names the nodes that may lock the panel, as they send (the channel is not compared).
+void Checker::checkRemoteLock(qsizetype entry)
+{
+    ItemWalker items(store_.entryRest(entry), ItemWalker::Quiet);
+    bool any = false;
+    while (!items.atEnd()) {
+        const QString node = items.next();
+        if (node.isEmpty())
+            continue;
+        any = true;
+        if (node.contains(u'.')) {
+            report(entry,
+                   QStringLiteral("REMOTE_LOCK node %1: a sender is compared without its channel; "
+                                  "write %2")
+                       .arg(quoted(node), quoted(node.section(u'.', 0, 0))));
+        } else if (!lockNodes_.add(node)) {
+            report(entry, QStringLiteral("REMOTE_LOCK node %1 is named already").arg(quoted(node)));
+        }
+    }
+    if (!any)
+        report(entry, QStringLiteral("REMOTE_LOCK names no node"));
+}
+
 } // namespace
 
 ConfigCheck::ConfigCheck(const ConfigStore &store)
@@ -490,6 +527,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("ASSIGN_ONCE"),
         QStringLiteral("AXIS_DEADZONE"),
         QStringLiteral("WATCH"),
+        QStringLiteral("REMOTE_LOCK"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),

@@ -231,6 +231,10 @@ void Stars::handleMsg(const QString &line)
         sendAns(msg, busy_ ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     default:
+        if (const auto answer = addedAnswers_.constFind(id); answer != addedAnswers_.constEnd()) {
+            sendAns(msg, (*answer)(msg));
+            break;
+        }
         switch (msg.kind) {
         case AMsg::Ask:
             emit anyAsk(msg);
@@ -246,6 +250,16 @@ void Stars::handleMsg(const QString &line)
         }
         break;
     }
+}
+
+void Stars::addCommand(const QString &name, const QString &help,
+                       std::function<QString(const AMsg &)> answer)
+{
+    // The ids after the built-in ones, past the one that means "not found".
+    const int id = CommandRegistry::NotFound + 1 + int(addedAnswers_.size());
+    commands_.add(id, name, help);
+    if (commands_.idOf(name) == id)
+        addedAnswers_.insert(id, std::move(answer));
 }
 
 void Stars::answerHelp(const AMsg &aMsg)

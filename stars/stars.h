@@ -9,8 +9,10 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QHash>
 
 #include <chrono>
+#include <functional>
 
 // The client panel of the STARS message server: the settings strip, the state of the connection
 // (kept by StarsLink) on its button and label, the commands the program answers by itself and
@@ -32,10 +34,7 @@ public:
     // Shortens the wait for each log-in step (for tests); takes effect from the next step.
     void setLogInTimeout(std::chrono::milliseconds timeout) { link_->setLogInTimeout(timeout); }
     // Shortens the wait for a connection request and for a close (for tests).
-    void setConnectTimeout(std::chrono::milliseconds timeout)
-    {
-        link_->setConnectTimeout(timeout);
-    }
+    void setConnectTimeout(std::chrono::milliseconds timeout) { link_->setConnectTimeout(timeout); }
     void setCloseTimeout(std::chrono::milliseconds timeout) { link_->setCloseTimeout(timeout); }
     // Bytes of an unfinished incoming line held by the panel (the socket's own buffer aside).
     [[nodiscard]] qsizetype pendingLineBytes() const { return link_->pendingLineBytes(); }
@@ -62,6 +61,11 @@ public:
     [[nodiscard]] QString notSentReason() const { return reasonText(link_->unsentResult()); }
     // The words for a send's outcome in a log line; empty for a written line.
     [[nodiscard]] static QString reasonText(SendResult result);
+
+    // One more command the panel answers by itself, listed by Help after the built-in ones: an
+    // incoming `name` is answered with "@name " and what `answer` returns for it.
+    void addCommand(const QString &name, const QString &help,
+                    std::function<QString(const AMsg &)> answer);
 
     // The pause before the connection is tried again after it ended without the user asking;
     // 0 (the default) never retries.
@@ -125,5 +129,7 @@ private:
     StarsLink *link_ = nullptr;
     bool busy_ = false;
     CommandRegistry commands_;
+    // The answers of the commands added with addCommand(), by their registry ids.
+    QHash<int, std::function<QString(const AMsg &)>> addedAnswers_;
     bool logSendingMsg = false;
 };

@@ -31,6 +31,12 @@ StarsLink::StarsLink(QObject *parent)
     connect(socket_, &QTcpSocket::readyRead, this, &StarsLink::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, &StarsLink::onError);
     connect(socket_, &QTcpSocket::bytesWritten, this, &StarsLink::checkFlushed);
+    // The last look at what the server's side acknowledged, while the socket is still there
+    // to ask (its end may carry the acknowledgement of everything sent).
+    connect(socket_, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ClosingState)
+            checkFlushed();
+    });
     // A failed attempt is taken once the socket has said why (errorOccurred may come after the
     // state changed), hence queued.
     connect(

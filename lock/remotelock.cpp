@@ -1,0 +1,66 @@
+#include "remotelock.h"
+
+#include "app/configstore.h"
+#include "app/itemwalker.h"
+
+#include <utility>
+
+namespace {
+
+const QColor lockColour(204, 102, 0);
+
+} // namespace
+
+RemoteLock::RemoteLock(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QStringList RemoteLock::allowedNodes(const ConfigStore &store)
+{
+    QStringList nodes;
+    for (const QString &value : store.values(QStringLiteral("REMOTE_LOCK"))) {
+        ItemWalker items(value, ItemWalker::Quiet);
+        while (!items.atEnd()) {
+            // A sender is compared without its channel.
+            const QString node = items.next().section(u'.', 0, 0);
+            if (!node.isEmpty() && !nodes.contains(node))
+                nodes.append(node);
+        }
+    }
+    return nodes;
+}
+
+QString RemoteLock::lock(const QString &fromNode, const QString &reason)
+{
+    if (!allowed_.contains(fromNode))
+        return QStringLiteral("Er: %1 may not lock this panel.").arg(fromNode);
+    locked_ = true;
+    holder_ = fromNode;
+    reason_ = reason.trimmed();
+    emit log(reason_.isEmpty() ? tr("Locked by %1").arg(fromNode)
+                               : tr("Locked by %1: %2").arg(fromNode, reason_),
+             lockColour);
+    // Said again for a new holder or reason, which the panel shows.
+    emit lockedChanged(true);
+    return QStringLiteral("Ok:");
+}
+
+QString RemoteLock::unlock(const QString &fromNode)
+{
+    if (!allowed_.contains(fromNode))
+        return QStringLiteral("Er: %1 may not unlock this panel.").arg(fromNode);
+    if (std::exchange(locked_, false)) {
+        emit log(tr("Unlocked by %1").arg(fromNode), lockColour);
+        emit lockedChanged(false);
+    }
+    return QStringLiteral("Ok:");
+}
+
+void RemoteLock::unlockHere()
+{
+    if (!std::exchange(locked_, false))
+        return;
+    emit log(tr("Unlocked here; the lock was held by %1").arg(holder_), lockColour);
+    emit lockedChanged(false);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+
+class ConfigStore;
+
+// The lock that scan software sets on the panel: while it holds, no action command and no jog
+// value goes out (stops always do, and sets still switch). Only the nodes of the REMOTE_LOCK
+// lines may lock or unlock; anyone may ask whether it is locked. The lock belongs to the panel,
+// not to the connection: it survives a reconnect.
+class RemoteLock : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RemoteLock(QObject *parent = nullptr);
+
+    // The node names of every REMOTE_LOCK line, in file order, each once.
+    [[nodiscard]] static QStringList allowedNodes(const ConfigStore &store);
+    void setAllowedNodes(const QStringList &nodes) { allowed_ = nodes; }
+    // Without REMOTE_LOCK lines the panel answers none of the lock commands.
+    [[nodiscard]] bool isEnabled() const { return !allowed_.isEmpty(); }
+
+    [[nodiscard]] bool isLocked() const { return locked_; }
+    // The node that holds the lock, and the reason it gave.
+    [[nodiscard]] QString holder() const { return holder_; }
+    [[nodiscard]] QString reason() const { return reason_; }
+
+    // A Lock or Unlock request from the node `fromNode` (its channel left out): the reply text
+    // after the command ("Ok:" or "Er: ...").
+    [[nodiscard]] QString lock(const QString &fromNode, const QString &reason);
+    [[nodiscard]] QString unlock(const QString &fromNode);
+    // The operator takes the lock off at the panel.
+    void unlockHere();
+
+signals:
+    void lockedChanged(bool locked);
+    void log(const QString &msg, const QColor &c);
+
+private:
+    QStringList allowed_;
+    bool locked_ = false;
+    QString holder_;
+    QString reason_;
+};
