@@ -21,21 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    exit 1
-}
-pass() { printf 'PASS: %s\n' "$*"; }
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=tests/shell-helpers.sh
+source "$repo/tests/shell-helpers.sh"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v Xvfb >/dev/null; then
     echo "SKIP: no display and no Xvfb"
