@@ -38,6 +38,8 @@ program_folder() {
 
 mode() { stat -c %a "$1"; }
 printed() { grep -q "$2" "$1" 2>/dev/null; }
+# ended PID: whether the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # --- First run: the example configuration and a fresh key, once ----------------------------------
 first=$work/first
@@ -77,17 +79,24 @@ grep -q "kept the existing key file" <<<"$out" || fail "keeping not reported: $o
 pass "an existing key file is kept and given to the local server"
 
 # --- The local server around one run of the program ------------------------------------------------
-# free_port: prints a free port, from a server that takes one and is stopped again.
+# free_port NAME: sets the variable NAME to a free port, from a server that takes one and is
+# stopped again. Each server writes a new log: one read before the server has opened it must not
+# hold an earlier server's port. Run in this shell (not in $(...)), so that a failure ends the test.
 free_port() {
-    local log=$work/probe.log probe
+    local log probe found
+    log=$(mktemp "$work/probe.XXXXXX")
     "$starslite" --port 0 --keys "$work" >"$log" 2>&1 &
     probe=$!
-    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start"
-    kill "$probe"
+    pids+=("$probe")
+    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start: $(cat "$log")"
+    kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
-    sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log"
+    found=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [[ $found =~ ^[0-9]+$ ]] || fail "no port in the log of starslite: $(cat "$log")"
+    printf -v "$1" '%s' "$found"
 }
-port=$(free_port)
+port=
+free_port port
 
 run=$work/run
 program_folder "$run"
@@ -108,8 +117,6 @@ start_program() {
 }
 # program_pid [OPTION]: the program that start_program with that option started.
 program_pid() { pgrep -f "^${folder:-$run}/Vexlor -e${1:+ $1}\$"; }
-# ended PID: whether the process has ended.
-ended() { ! kill -0 "$1" 2>/dev/null; }
 # wait_script: waits a few seconds for the script to end; its exit code goes to $status.
 wait_script() {
     wait_for 10 ended "$script" || fail "start script still running: $(pgrep -af "^$run/")"
@@ -226,11 +233,17 @@ outs=$(cat "$work/pair1.out" "$work/pair2.out")
 grep -q "the local server of another run answers on 127.0.0.1:$port; sharing it" <<<"$outs" \
     || fail "sharing not reported: $outs"
 
-# A third run whose configuration names another port says why it does not start.
-other_port=$(free_port)
+# A third run whose configuration names another port says why it does not start. In the
+# background like the others: a script that started the program after all must fail the test
+# at once, not hold it until the program ends.
+other_port=
+free_port other_port
 sed "s/^STARS_Port .*/STARS_Port $other_port/" "$run/config.cfg" >"$run/other.cfg"
-status=0
-out=$(VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e -c other.cfg 2>&1) || status=$?
+VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e -c other.cfg >"$work/third.out" 2>&1 &
+script=$!
+pids+=("$script")
+wait_script
+out=$(cat "$work/third.out")
 [ "$status" = 1 ] || fail "a run on another port ended with $status: $out"
 grep -q "listens on 127.0.0.1:$port, not on port $other_port that this configuration names" <<<"$out" \
     || fail "reason not given: $out"
