@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The start scripts on copies of the built programs in a temporary folder: the first-run set-up,
 # the local server started, used for the log-in and stopped with the program, a server that
-# already answers left alone, configurations with CRLF line ends, a replaced key file, two runs at
-# once, signals to the script, and which options it takes as help or check.
+# already answers left alone, configurations with CRLF line ends or keys in any case, a replaced
+# key file, two runs at once, signals to the script, and which options it takes as help or check.
 # Usage: tst_startscript.sh VEXLOR STARSLITE
 #
 # Every wait ends at the outcome it waits for (a log-in accepted or rejected, a script ended), a
@@ -179,23 +179,36 @@ pass "a server that answers is used as it is"
 kill "$elsewhere"
 wait "$elsewhere" 2>/dev/null || true
 
-# CRLF line ends everywhere: the scripts read the port, node and key file as the program does.
-crlf=$work/crlf
-program_folder "$crlf"
-mkdir -p "$crlf/keys"
-printf 'STARS_Server localhost\r\nSTARS_Port %s\r\nName_On_STARS Tester\r\nKey_File_Name "keys/tester.key"\r\n' \
-    "$port" >"$crlf/config.cfg"
-printf 'crlf-key\r\n' >"$crlf/keys/tester.key"
-folder=$crlf
-start_program "$work/crlf.out"
-logged_in "$crlf/starslite.log" 1 "$work/crlf.out"
-end_program
-grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/crlf.out" \
-    || fail "local server not started: $(cat "$work/crlf.out")"
-cmp -s "$crlf/keys/tester.key" "$crlf/starslite-keys/Tester.key" || fail "key not given as Tester.key"
-[ "$(find "$crlf" -name $'*\r*' | wc -l)" = 0 ] || fail "a file name with a CR: $(find "$crlf" -name $'*\r*')"
-folder=
+# read_as_the_program NAME CONFIG KEY: the scripts read the port, node and key file as the program
+# does, from a configuration CONFIG (a printf format with %s for the port) and a key file KEY saved
+# in a folder NAME: the local server starts on the configured port, the node's key is the key file's
+# and the program logs in with it.
+read_as_the_program() {
+    folder=$work/$1
+    program_folder "$folder"
+    mkdir -p "$folder/keys"
+    # shellcheck disable=SC2059 # the configuration is the format
+    printf "$2" "$port" >"$folder/config.cfg"
+    printf '%s' "$3" >"$folder/keys/tester.key"
+    start_program "$work/$1.out"
+    logged_in "$folder/starslite.log" 1 "$work/$1.out"
+    end_program
+    grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/$1.out" \
+        || fail "$1: local server not started on $port: $(cat "$work/$1.out")"
+    cmp -s "$folder/keys/tester.key" "$folder/starslite-keys/Tester.key" \
+        || fail "$1: key not given as Tester.key"
+    [ "$(find "$folder" -name $'*\r*' | wc -l)" = 0 ] \
+        || fail "$1: a file name with a CR: $(find "$folder" -name $'*\r*')"
+    folder=
+}
+read_as_the_program crlf \
+    'STARS_Server localhost\r\nSTARS_Port %s\r\nName_On_STARS Tester\r\nKey_File_Name "keys/tester.key"\r\n' \
+    $'crlf-key\r\n'
 pass "a configuration with CRLF line ends starts the local server with the program's key"
+read_as_the_program anycase \
+    'stars_server localhost\nstars_port %s\nNAME_ON_STARS Tester\nkey_file_NAME "keys/tester.key"\n' \
+    $'anycase-key\n'
+pass "keys in any case (stars_port) start the local server on that port with the program's key"
 
 # The user replaces the key file between two runs: the local server gets the new key.
 printf 'replaced-key\n' >"$run/keys/tester.key"
