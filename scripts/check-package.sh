@@ -28,21 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    printf 'package check: FAIL: %s\n' "$*" >&2
-    exit 1
-}
-pass() { printf 'package check: %s\n' "$*"; }
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
+check_label='package check: '
+# shellcheck source=tests/shell-helpers.sh
+source tests/shell-helpers.sh
 
 for tool in desktop-file-validate appstreamcli xvfb-run readelf ldd; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"

@@ -238,6 +238,10 @@ void tst_Body::sentinel(VirtualGamepad &pad, int panel, const QByteArray &line)
     QVERIFY(pad.setButton(buttonY, true));
     QTRY_COMPARE(server_->messageLines().count(line), before + 1);
     QCOMPARE(server_->messageLines().constLast(), line);
+    // The line leaves at the press, the panel shows it at its next frame: a panel still showing
+    // "0" would make the wait for the release below pass before the pump took the release, and
+    // the next press, set before the next poll, would be no change to SDL.
+    QVERIFY(waitShown(panel, false, buttonY, QStringLiteral("1")));
     QVERIFY(pad.setButton(buttonY, false));
     QVERIFY(waitShown(panel, false, buttonY, QStringLiteral("0")));
 }

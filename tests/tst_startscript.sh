@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The start scripts on copies of the built programs in a temporary folder: the first-run set-up,
 # the local server started, used for the log-in and stopped with the program, a server that
-# already answers left alone, configurations with CRLF line ends, a replaced key file, two runs at
-# once, signals to the script, and which options it takes as help or check.
+# already answers left alone, configurations with CRLF line ends or keys in any case, a replaced
+# key file, two runs at once, signals to the script, and which options it takes as help or check.
 # Usage: tst_startscript.sh VEXLOR STARSLITE
 #
 # Every wait ends at the outcome it waits for (a log-in accepted or rejected, a script ended), a
@@ -21,21 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    exit 1
-}
-pass() { printf 'PASS: %s\n' "$*"; }
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=tests/shell-helpers.sh
+source "$repo/tests/shell-helpers.sh"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v Xvfb >/dev/null; then
     echo "SKIP: no display and no Xvfb"
@@ -51,6 +38,8 @@ program_folder() {
 
 mode() { stat -c %a "$1"; }
 printed() { grep -q "$2" "$1" 2>/dev/null; }
+# ended PID: whether the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # --- First run: the example configuration and a fresh key, once ----------------------------------
 first=$work/first
@@ -90,17 +79,24 @@ grep -q "kept the existing key file" <<<"$out" || fail "keeping not reported: $o
 pass "an existing key file is kept and given to the local server"
 
 # --- The local server around one run of the program ------------------------------------------------
-# free_port: prints a free port, from a server that takes one and is stopped again.
+# free_port NAME: sets the variable NAME to a free port, from a server that takes one and is
+# stopped again. Each server writes a new log: one read before the server has opened it must not
+# hold an earlier server's port. Run in this shell (not in $(...)), so that a failure ends the test.
 free_port() {
-    local log=$work/probe.log probe
+    local log probe found
+    log=$(mktemp "$work/probe.XXXXXX")
     "$starslite" --port 0 --keys "$work" >"$log" 2>&1 &
     probe=$!
-    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start"
-    kill "$probe"
+    pids+=("$probe")
+    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start: $(cat "$log")"
+    kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
-    sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log"
+    found=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [[ $found =~ ^[0-9]+$ ]] || fail "no port in the log of starslite: $(cat "$log")"
+    printf -v "$1" '%s' "$found"
 }
-port=$(free_port)
+port=
+free_port port
 
 run=$work/run
 program_folder "$run"
@@ -121,8 +117,6 @@ start_program() {
 }
 # program_pid [OPTION]: the program that start_program with that option started.
 program_pid() { pgrep -f "^${folder:-$run}/Vexlor -e${1:+ $1}\$"; }
-# ended PID: whether the process has ended.
-ended() { ! kill -0 "$1" 2>/dev/null; }
 # wait_script: waits a few seconds for the script to end; its exit code goes to $status.
 wait_script() {
     wait_for 10 ended "$script" || fail "start script still running: $(pgrep -af "^$run/")"
@@ -185,23 +179,36 @@ pass "a server that answers is used as it is"
 kill "$elsewhere"
 wait "$elsewhere" 2>/dev/null || true
 
-# CRLF line ends everywhere: the scripts read the port, node and key file as the program does.
-crlf=$work/crlf
-program_folder "$crlf"
-mkdir -p "$crlf/keys"
-printf 'STARS_Server localhost\r\nSTARS_Port %s\r\nName_On_STARS Tester\r\nKey_File_Name "keys/tester.key"\r\n' \
-    "$port" >"$crlf/config.cfg"
-printf 'crlf-key\r\n' >"$crlf/keys/tester.key"
-folder=$crlf
-start_program "$work/crlf.out"
-logged_in "$crlf/starslite.log" 1 "$work/crlf.out"
-end_program
-grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/crlf.out" \
-    || fail "local server not started: $(cat "$work/crlf.out")"
-cmp -s "$crlf/keys/tester.key" "$crlf/starslite-keys/Tester.key" || fail "key not given as Tester.key"
-[ "$(find "$crlf" -name $'*\r*' | wc -l)" = 0 ] || fail "a file name with a CR: $(find "$crlf" -name $'*\r*')"
-folder=
+# read_as_the_program NAME CONFIG KEY: the scripts read the port, node and key file as the program
+# does, from a configuration CONFIG (a printf format with %s for the port) and a key file KEY saved
+# in a folder NAME: the local server starts on the configured port, the node's key is the key file's
+# and the program logs in with it.
+read_as_the_program() {
+    folder=$work/$1
+    program_folder "$folder"
+    mkdir -p "$folder/keys"
+    # shellcheck disable=SC2059 # the configuration is the format
+    printf "$2" "$port" >"$folder/config.cfg"
+    printf '%s' "$3" >"$folder/keys/tester.key"
+    start_program "$work/$1.out"
+    logged_in "$folder/starslite.log" 1 "$work/$1.out"
+    end_program
+    grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/$1.out" \
+        || fail "$1: local server not started on $port: $(cat "$work/$1.out")"
+    cmp -s "$folder/keys/tester.key" "$folder/starslite-keys/Tester.key" \
+        || fail "$1: key not given as Tester.key"
+    [ "$(find "$folder" -name $'*\r*' | wc -l)" = 0 ] \
+        || fail "$1: a file name with a CR: $(find "$folder" -name $'*\r*')"
+    folder=
+}
+read_as_the_program crlf \
+    'STARS_Server localhost\r\nSTARS_Port %s\r\nName_On_STARS Tester\r\nKey_File_Name "keys/tester.key"\r\n' \
+    $'crlf-key\r\n'
 pass "a configuration with CRLF line ends starts the local server with the program's key"
+read_as_the_program anycase \
+    'stars_server localhost\nstars_port %s\nNAME_ON_STARS Tester\nkey_file_NAME "keys/tester.key"\n' \
+    $'anycase-key\n'
+pass "keys in any case (stars_port) start the local server on that port with the program's key"
 
 # The user replaces the key file between two runs: the local server gets the new key.
 printf 'replaced-key\n' >"$run/keys/tester.key"
@@ -239,11 +246,17 @@ outs=$(cat "$work/pair1.out" "$work/pair2.out")
 grep -q "the local server of another run answers on 127.0.0.1:$port; sharing it" <<<"$outs" \
     || fail "sharing not reported: $outs"
 
-# A third run whose configuration names another port says why it does not start.
-other_port=$(free_port)
+# A third run whose configuration names another port says why it does not start. In the
+# background like the others: a script that started the program after all must fail the test
+# at once, not hold it until the program ends.
+other_port=
+free_port other_port
 sed "s/^STARS_Port .*/STARS_Port $other_port/" "$run/config.cfg" >"$run/other.cfg"
-status=0
-out=$(VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e -c other.cfg 2>&1) || status=$?
+VEXLOR_BUILD_DIR=$run bash "$repo/scripts/start.sh" -e -c other.cfg >"$work/third.out" 2>&1 &
+script=$!
+pids+=("$script")
+wait_script
+out=$(cat "$work/third.out")
 [ "$status" = 1 ] || fail "a run on another port ended with $status: $out"
 grep -q "listens on 127.0.0.1:$port, not on port $other_port that this configuration names" <<<"$out" \
     || fail "reason not given: $out"

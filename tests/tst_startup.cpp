@@ -66,6 +66,8 @@ QProcessEnvironment childEnvironment()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    // Each line as the program writes it, with no prefix of the caller's choosing.
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     return env;
 }
 
@@ -189,11 +191,18 @@ void tst_Startup::configurationFile()
     const bool running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished();
+    output += QString::fromUtf8(process.readAllStandardError());
 
     QVERIFY2(found, qPrintable(output));
     QVERIFY(running);
-    const QStringList failures
-        = output.split(u'\n').filter(QStringLiteral("Can't open config file"));
+    // The reading's own lines, one for each file it could not open. The window, once built,
+    // names an unreadable INCLUDE again as a finding ("config.cfg:3: Can't open ..."): whether
+    // the start got that far before the kill must not change what is compared.
+    QStringList failures;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("Can't open config file")))
+            failures.append(line);
+    }
     QCOMPARE(failures, expected);
 }
 
