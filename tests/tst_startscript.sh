@@ -283,9 +283,9 @@ wait_for 5 ended "$server" || fail "local server still running"
 pass "two runs at once share one local server, stopped by the last of them"
 
 # --- Signals to the script ------------------------------------------------------------------------
-# The program ends on a termination request or an interrupt as on a closed window (exit code 0),
-# and a hang-up ends it; the script ends with the program's exit code.
-for signal in TERM:0 INT:0 HUP:129; do
+# The program ends on a termination request, an interrupt or a hang-up as on a closed window
+# (exit code 0); the script ends with the program's exit code.
+for signal in TERM:0 INT:0 HUP:0; do
     expected=${signal#*:} signal=${signal%:*}
     rm -f "$run/starslite.log"
     start_program "$work/signal.out"
