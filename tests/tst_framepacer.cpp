@@ -120,9 +120,14 @@ void tst_FramePacer::waitsForAQuietPoll()
     pacer.setFollowPolls(true);
     int frames = 0;
     QElapsedTimer sinceFrame;
-    connect(&pacer, &FramePacer::frame, this, [&frames, &sinceFrame] {
+    // When each frame came, on a clock that no frame restarts.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 frameAt = 0;
+    connect(&pacer, &FramePacer::frame, this, [&] {
         ++frames;
         sinceFrame.start();
+        frameAt = clock.elapsed();
     });
     const auto waitUntil = [&sinceFrame](int ms) {
         while (sinceFrame.elapsed() < ms)
@@ -140,8 +145,13 @@ void tst_FramePacer::waitsForAQuietPoll()
         pacer.request();
         waitUntil(FramePacer::frameMs + 1);
         const int before = frames;
+        const qint64 previousFrameAt = frameAt;
         pacer.polled(true);
-        if (sinceFrame.elapsed() >= FramePacer::frameMs + FramePacer::longestWaitForQuietPoll) {
+        // Measured from the frame before, whatever frame the poll brought; the pacer's own clock
+        // started a little earlier than this one, hence the margin.
+        constexpr qint64 margin = 2;
+        if (clock.elapsed() - previousFrameAt
+            >= FramePacer::frameMs + FramePacer::longestWaitForQuietPoll - margin) {
             pacer.polled(false);
             return -1;
         }
