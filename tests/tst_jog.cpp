@@ -77,6 +77,20 @@ QByteArray moveLine(const QByteArray &value)
     return "Vexlor>Stage2X MoveAt " + value;
 }
 
+// The JOG table as the main window loads it, after the tables it refers to.
+std::unique_ptr<JogTable> loadJogs(const ConfigStore &store)
+{
+    ActionTable actions;
+    ButtonCatalogue buttons;
+    ControllerCatalogue controllers;
+    actions.load(store);
+    buttons.load(store);
+    controllers.load(store);
+    auto jogs = std::make_unique<JogTable>();
+    jogs->load(store, actions, buttons, controllers);
+    return jogs;
+}
+
 // The raw reading whose model value (reading / 32767) is `v`.
 qint16 raw(double v)
 {
@@ -479,16 +493,10 @@ void tst_Jog::checkNamesBrokenLines()
     const bool usable = std::all_of(messages.cbegin(), messages.cend(), [](const QString &m) {
         return m.startsWith(QLatin1String("warning: "));
     });
-    ActionTable actions;
-    ButtonCatalogue buttons;
-    ControllerCatalogue controllers;
-    JogTable jogs;
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
     if (!usable)
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1|Mark")));
-    jogs.load(store, actions, buttons, controllers);
+    const auto jogsPtr = loadJogs(store);
+    const JogTable &jogs = *jogsPtr;
     QCOMPARE(int(jogs.entries().size()), usable ? 1 : 0);
     QCOMPARE(jogs.window().entryCount(), usable ? 1 : 0);
 }
@@ -530,19 +538,11 @@ void tst_Jog::repeatedIdHeldByTheFirstLine()
                     + QStringLiteral(": Caution !!!! Action of id \"J1\" had already registered"));
     QCOMPARE(ConfigCheck(store).findings(), expected);
 
-    ActionTable actions;
-    ButtonCatalogue buttons;
-    ControllerCatalogue controllers;
-    JogTable jogs;
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
     if (!firstFindings.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
-    jogs.load(store, actions, buttons, controllers);
     QStringList nodes;
-    for (const Jog &jog : jogs.entries())
+    for (const Jog &jog : loadJogs(store)->entries())
         nodes.append(jog.node);
     QCOMPARE(nodes, loadedNodes);
 }
