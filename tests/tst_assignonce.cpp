@@ -465,6 +465,10 @@ void tst_AssignOnce::checkFindings_data()
     QTest::newRow("unknown id") << QByteArray("AXIS_DEADZONE A_LZ 0.1")
                                 << QStringList {"check.cfg:8: button \"A_LZ\" does not exist "
                                                 "(did you mean \"A_LX\"?)"};
+    QTest::newRow("unknown id and a bad value")
+        << QByteArray("AXIS_DEADZONE A_LZ 2")
+        << QStringList {"check.cfg:8: button \"A_LZ\" does not exist (did you mean \"A_LX\"?)",
+                        "check.cfg:8: dead zone \"2\" is not a number from 0 up to below 1"};
     QTest::newRow("dead zone of 1")
         << QByteArray("AXIS_DEADZONE A_LX 1")
         << QStringList {"check.cfg:8: dead zone \"1\" is not a number from 0 up to below 1"};

@@ -217,8 +217,17 @@ void tst_FramePacer::pumpChoosesThePace()
         SDL3c pump;
         pump.setPollInterval(interval);
         QVERIFY(!pacer.followsPolls());
+        // A frame asked for before the polls start (the start-up's log lines) comes without
+        // waiting for a controller to change.
+        int frames = 0;
+        // Goes with this row, whichever way the row ends.
+        QObject counting;
+        connect(&pacer, &FramePacer::frame, &counting, [&frames] { ++frames; });
+        pacer.request();
         pump.start();
         QCOMPARE(pacer.followsPolls(), follows);
+        QTRY_COMPARE(frames, 1);
+
         // Changed while polling, the pace changes with it.
         pump.setPollInterval(follows ? 10 : 1);
         QCOMPARE(pacer.followsPolls(), !follows);
@@ -226,12 +235,8 @@ void tst_FramePacer::pumpChoosesThePace()
         QCOMPARE(pacer.followsPolls(), follows);
 
         // With the pump polling, a frame asked for comes either way.
-        int frames = 0;
-        const QMetaObject::Connection counting
-            = connect(&pacer, &FramePacer::frame, this, [&frames] { ++frames; });
         pacer.request();
-        QTRY_COMPARE(frames, 1);
-        disconnect(counting);
+        QTRY_COMPARE(frames, 2);
     }
     // Without the pump, frames are on their own timer again.
     QVERIFY(!pacer.followsPolls());

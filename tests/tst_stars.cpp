@@ -352,6 +352,10 @@ void tst_Stars::challengePicksKey_data()
         << QByteArray("1") << QByteArray("k0\r\nk1\r\nk2\r\n") << QByteArray("Vexlor k1");
     QTest::newRow("last key without line end")
         << QByteArray("2") << QByteArray("k0\nk1\nk2") << QByteArray("Vexlor k2");
+    QTest::newRow("blanks around a key are not part of it")
+        << QByteArray("1") << QByteArray("k0\n  k1 \t\nk2\n") << QByteArray("Vexlor k1");
+    QTest::newRow("inner blanks read as one space")
+        << QByteArray("1") << QByteArray("k0\nk \t 1\nk2\n") << QByteArray("Vexlor k 1");
 }
 
 void tst_Stars::challengePicksKey()
@@ -362,6 +366,9 @@ void tst_Stars::challengePicksKey()
 
     writeKeys(keyFile);
     server_->setChallenge(challenge);
+    // The row names the key line; the server's own key reading keeps inner blanks, so it is not
+    // the judge here.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::AcceptAnyKey);
     QVERIFY(logIn());
     QCOMPARE(server_->receivedBytes(), keyLine + '\n');
     QVERIFY(logs_.contains("sending key [Vexlor][********]"));
