@@ -52,6 +52,7 @@ SignalWatcher::~SignalWatcher()
     if (!notifier_)
         return;
     restoreDefaults();
+    // The notifier goes before the descriptor it watches.
     delete notifier_;
     for (int &end : pipeEnds) {
         ::close(end);

@@ -360,10 +360,10 @@ void Body::lockChanged(bool locked)
 {
     // Moving motors stop at once; a stick left out moves them again only when it moves after
     // the unlock.
-    if (locked)
+    if (locked) {
         jogEngine.haltAll();
-    if (locked)
         lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
+    }
     lockBanner_->setVisible(locked);
 }
 
