@@ -12,7 +12,10 @@
 //   bench_dispatch [PRESSES]   (default 1000 for 1; section 3 takes PRESSES / 2 of each)
 
 #include "app/configstore.h"
+#include "bench/arrivals.h"
 #include "bench/benchfigures.h"
+#include "bench/paddriver.h"
+#include "bench/serverthread.h"
 #include "input/pad.h"
 #include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
@@ -22,25 +25,21 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <SDL3/SDL.h>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <new>
@@ -201,13 +200,6 @@ constexpr int sdlButtonA = 0;
 constexpr int sdlButtonX = 2;
 constexpr int sdlButtonY = 3;
 
-void writeKeyFile(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("bench-key\n");
-}
-
 // The example configuration, for the server on 127.0.0.1 at `port` and the given key file.
 bool readExample(ConfigStore &store, quint16 port, const QString &keyFile)
 {
@@ -232,53 +224,24 @@ int measureEndToEnd(const QTemporaryDir &dir, int presses)
     clock.start();
     std::atomic<qint64> arrivedAt {-1};
     std::atomic<int> unexpectedLines {0};
-    std::atomic<bool> loggedIn {false};
 
-    QThread serverThread;
-    serverThread.start();
-    QObject anchor;
-    anchor.moveToThread(&serverThread);
-    std::unique_ptr<StarsServer> server;
-    quint16 serverPort = 0;
-    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
-    writeKeyFile(keyFile);
-    QMetaObject::invokeMethod(
-        &anchor,
-        [&] {
-            server = std::make_unique<StarsServer>();
-            if (!server->listen())
-                return;
-            serverPort = server->port();
-            server->setKeyFile(keyFile);
-            QObject::connect(server.get(), &StarsServer::loggedIn, server.get(),
-                             [&loggedIn] { loggedIn = true; });
-            QObject::connect(server.get(), &StarsServer::lineReceived, server.get(),
-                             [&](const QByteArray &line) {
-                                 if (line == expectedLine)
-                                     arrivedAt = clock.nsecsElapsed();
-                                 else if (loggedIn)
-                                     ++unexpectedLines;
-                             });
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            &anchor, [&server] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
+    ServerThread server(dir.filePath(QStringLiteral("bench.key")));
+    if (server.error())
+        return fail(server.error());
+    server.onLine([&](const QByteArray &line) {
+        if (line == expectedLine)
+            arrivedAt = clock.nsecsElapsed();
+        else if (server.loggedIn())
+            ++unexpectedLines;
     });
-    if (serverPort == 0) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
-        return 1;
-    }
 
     ConfigStore store;
-    if (!readExample(store, serverPort, keyFile))
+    if (!readExample(store, server.port(), server.keyFile()))
         return 1;
 
     Body body(store);
     body.show();
-    if (!waitUntil([&loggedIn] { return loggedIn.load(); })) {
+    if (!waitUntil([&server] { return server.loggedIn(); })) {
         std::fprintf(stderr, "no log-in at the server\n");
         return 1;
     }
@@ -501,148 +464,57 @@ int measureDispatch(int size, SizeFigures &figures)
     return 0;
 }
 
-// The moment the server thread read the press's line, handed to the thread that waits for it.
-class Arrival
-{
-public:
-    void reset()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        at_ = -1;
-    }
-    void mark(qint64 ns)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            at_ = ns;
-        }
-        arrived_.notify_all();
-    }
-    // The time of arrival, or -1 when the line did not come within the time-out.
-    qint64 wait(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        arrived_.wait_for(lock, timeout, [this] { return at_ >= 0; });
-        return at_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    qint64 at_ = -1;
-};
-
 // Presses and releases X on a virtual controller from a thread of its own, as a hand would, at a
 // random moment of the poll period, and takes the time from each press to its line at the server.
 class Presser
 {
 public:
-    Presser(VirtualGamepad &pad, Arrival &arrival, const QElapsedTimer &clock, int presses)
+    Presser(VirtualGamepad &pad, Arrivals &arrivals, const QElapsedTimer &clock, int presses)
         : pad_(pad)
-        , arrival_(arrival)
+        , arrivals_(arrivals)
         , clock_(clock)
         , presses_(presses)
     {
-    }
-    Presser(const Presser &) = delete;
-    Presser &operator=(const Presser &) = delete;
-    ~Presser()
-    {
-        if (thread_.joinable())
-            thread_.join();
+        latencies_.reserve(std::size_t(presses_));
     }
 
-    void start()
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    [[nodiscard]] bool finished() const { return finished_; }
+    void start() { driver_.start(); }
+    [[nodiscard]] bool finished() const { return driver_.finished(); }
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] const std::vector<qint64> &latencies() const { return latencies_; }
     [[nodiscard]] int missed() const { return missed_; }
 
 private:
-    void run()
+    // One press and release; false when the run is over.
+    bool press()
     {
-        latencies_.reserve(std::size_t(presses_));
-        for (int i = 0; i < presses_ && !failed_; ++i) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(QRandomGenerator::global()->bounded(2000)));
-            arrival_.reset();
-            const qint64 pressedAt = clock_.nsecsElapsed();
-            pad_.setButton(sdlButtonX, true);
-            const qint64 arrivedAt = arrival_.wait(std::chrono::seconds(2));
-            if (arrivedAt >= 0)
-                latencies_.push_back(arrivedAt - pressedAt);
-            // A press whose line never came is counted, and the run ends after a few of them.
-            else if (++missed_ > 5)
-                failed_ = true;
-            // The release must be taken by a poll before the next press, or SDL sees none.
-            pad_.setButton(sdlButtonX, false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-        finished_ = true;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(QRandomGenerator::global()->bounded(2000)));
+        const long long seen = arrivals_.count();
+        const qint64 pressedAt = clock_.nsecsElapsed();
+        pad_.setButton(sdlButtonX, true);
+        const qint64 arrivedAt = arrivals_.waitFor(expectedLine, seen, std::chrono::seconds(2));
+        if (arrivedAt >= 0)
+            latencies_.push_back(arrivedAt - pressedAt);
+        // A press whose line never came is counted, and the run ends after a few of them.
+        else if (++missed_ > 5)
+            failed_ = true;
+        // The release must be taken by a poll before the next press, or SDL sees none.
+        pad_.setButton(sdlButtonX, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        return ++pressed_ < presses_ && !failed_;
     }
 
     VirtualGamepad &pad_;
-    Arrival &arrival_;
+    Arrivals &arrivals_;
     const QElapsedTimer &clock_;
     const int presses_;
-    std::thread thread_;
+    int pressed_ = 0;
     std::vector<qint64> latencies_;
-    std::atomic<bool> finished_ {false};
     std::atomic<bool> failed_ {false};
     std::atomic<int> missed_ {0};
-};
-
-// A STARS-like server in a thread of its own that marks the arrival of the press's line.
-class ServerThread
-{
-public:
-    ServerThread(const QString &keyFile, Arrival &arrival, const QElapsedTimer &clock)
-    {
-        thread_.start();
-        anchor_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [&, this] {
-                server_ = std::make_unique<StarsServer>();
-                if (!server_->listen())
-                    return;
-                port_ = server_->port();
-                server_->setKeyFile(keyFile);
-                QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
-                                 [&arrival, &clock](const QByteArray &line) {
-                                     if (line == expectedLine)
-                                         arrival.mark(clock.nsecsElapsed());
-                                 });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ServerThread(const ServerThread &) = delete;
-    ServerThread &operator=(const ServerThread &) = delete;
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(
-            &anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-    [[nodiscard]] quint16 port() const { return port_; }
-    [[nodiscard]] QStringList loggedInNodes()
-    {
-        QStringList nodes;
-        QMetaObject::invokeMethod(
-            &anchor_, [this, &nodes] { nodes = server_->loggedInNodes(); },
-            Qt::BlockingQueuedConnection);
-        return nodes;
-    }
-
-private:
-    QThread thread_;
-    QObject anchor_;
-    std::unique_ptr<StarsServer> server_;
-    quint16 port_ = 0;
+    // Last: its thread, which uses the members above, ends first.
+    PadDriver driver_ {[this] { return press(); }};
 };
 
 // Controllers connected and still for the idle figures, the pressed one included.
@@ -661,12 +533,11 @@ double cpuPercentDuring(const std::function<void()> &run)
 
 // One round of the program with Poll_Interval 1: the example configuration, logged in, one
 // virtual controller, presses from a thread of their own.
-int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
-                const QElapsedTimer &clock, int presses, std::vector<qint64> &latencies,
-                int &missed, std::vector<double> &idle)
+int vexlorRound(ServerThread &server, Arrivals &arrivals, const QElapsedTimer &clock, int presses,
+                std::vector<qint64> &latencies, int &missed, std::vector<double> &idle)
 {
     ConfigStore store;
-    if (!readExample(store, server.port(), keyFile))
+    if (!readExample(store, server.port(), server.keyFile()))
         return 1;
     store.set(QStringLiteral("Poll_Interval"), QStringLiteral("1"), QStringLiteral("1"));
 
@@ -684,7 +555,7 @@ int vexlorRound(const QString &keyFile, ServerThread &server, Arrival &arrival,
         return 1;
     }
     waitUntil([] { return false; }, 100);
-    Presser presser(pad, arrival, clock, presses);
+    Presser presser(pad, arrivals, clock, presses);
     presser.start();
     waitUntil([&presser] { return presser.finished(); }, presses * 1000);
     if (!presser.finished() || presser.failed()) {
@@ -732,7 +603,7 @@ int connectBare(quint16 port)
         return line;
     };
     readLine();
-    const QByteArray key = "Vexlor bench-key\n";
+    const QByteArray key = QByteArray("Vexlor ") + ServerThread::key + '\n';
     if (::send(fd, key.constData(), std::size_t(key.size()), MSG_NOSIGNAL) != key.size()
         || !readLine().endsWith("Ok:")) {
         ::close(fd);
@@ -743,7 +614,7 @@ int connectBare(quint16 port)
 
 // One round of the bare loop: SDL_PollEvent until the queue is empty, writing the command line
 // for a press of X, then SDL_Delay(1).
-int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock, int presses,
+int bareRound(ServerThread &server, Arrivals &arrivals, const QElapsedTimer &clock, int presses,
               std::vector<qint64> &latencies, int &missed, std::vector<double> &idle)
 {
     VirtualGamepad::setHeadlessHints();
@@ -762,7 +633,7 @@ int bareRound(ServerThread &server, Arrival &arrival, const QElapsedTimer &clock
     int failed = 0;
     {
         VirtualGamepad pad(QStringLiteral("Bench Pad"));
-        Presser presser(pad, arrival, clock, presses);
+        Presser presser(pad, arrivals, clock, presses);
         SDL_Gamepad *gamepad = nullptr;
         QElapsedTimer opened;
         bool started = false;
@@ -832,14 +703,14 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
 {
     QElapsedTimer clock;
     clock.start();
-    Arrival arrival;
-    const QString keyFile = dir.filePath(QStringLiteral("bare.key"));
-    writeKeyFile(keyFile);
-    ServerThread server(keyFile, arrival, clock);
-    if (server.port() == 0) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
-        return 1;
-    }
+    Arrivals arrivals;
+    ServerThread server(dir.filePath(QStringLiteral("bare.key")));
+    if (server.error())
+        return fail(server.error());
+    server.onLine([&](const QByteArray &line) {
+        if (line == expectedLine)
+            arrivals.mark(line, clock.nsecsElapsed());
+    });
     const double loadBefore = loadAverage();
     constexpr int rounds = 4;
     const int perRound = std::max(1, presses / rounds);
@@ -850,11 +721,11 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
     std::vector<double> vexlorIdle;
     std::vector<double> bareIdle;
     for (int round = 0; round < rounds; ++round) {
-        if (const int rc = vexlorRound(keyFile, server, arrival, clock, perRound, vexlor,
-                                       vexlorMissed, vexlorIdle))
+        if (const int rc
+            = vexlorRound(server, arrivals, clock, perRound, vexlor, vexlorMissed, vexlorIdle))
             return rc;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (const int rc = bareRound(server, arrival, clock, perRound, bare, bareMissed, bareIdle))
+        if (const int rc = bareRound(server, arrivals, clock, perRound, bare, bareMissed, bareIdle))
             return rc;
     }
     const Spread v = spreadOf(vexlor);

@@ -12,18 +12,17 @@
 
 #include "app/configstore.h"
 #include "bench/benchfigures.h"
+#include "bench/paddriver.h"
+#include "bench/serverthread.h"
 #include "mapping/body.h"
 #include "tests/panelprobe.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -32,7 +31,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -107,44 +105,6 @@ const Pattern patterns[] = {
      [](double s) { return qint16(std::lround(32767.0 * std::sin(2.0 * M_PI * s))); }},
 };
 
-// Sets a new reading every millisecond from a thread of its own, as a hand and a real stick's
-// noise would whatever the program is doing; the pump takes the latest one at each poll.
-class StickDriver
-{
-public:
-    StickDriver(VirtualGamepad &pad, const Pattern &pattern)
-        : pad_(pad)
-        , pattern_(pattern)
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    StickDriver(const StickDriver &) = delete;
-    StickDriver &operator=(const StickDriver &) = delete;
-    ~StickDriver()
-    {
-        running_ = false;
-        thread_.join();
-    }
-
-private:
-    void run()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto next = start;
-        while (running_) {
-            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start;
-            pad_.setAxis(leftX, pattern_.reading(since.count()));
-            next += std::chrono::milliseconds(1);
-            std::this_thread::sleep_until(next);
-        }
-    }
-
-    VirtualGamepad &pad_;
-    const Pattern &pattern_;
-    std::atomic<bool> running_ {true};
-    std::thread thread_;
-};
-
 struct Result
 {
     std::vector<double> linesPerSecond; // one per pattern
@@ -166,9 +126,10 @@ public:
     {
         if (!dir_.isValid())
             return fail("no temporary directory");
-        if (const int rc = startServer())
-            return rc;
-        const auto stopServer = qScopeGuard([this] { this->stopServer(); });
+        server_ = std::make_unique<ServerThread>(dir_.filePath(QStringLiteral("bench.key")));
+        if (server_->error())
+            return fail(server_->error());
+        server_->onLine([this](const QByteArray &line) { received(line); });
 
         std::vector<Result> results;
         for (const Mode &mode : modes) {
@@ -182,45 +143,6 @@ public:
     }
 
 private:
-    static int fail(const char *what)
-    {
-        std::fprintf(stderr, "%s\n", what);
-        return 1;
-    }
-
-    [[nodiscard]] QString keyFile() const { return dir_.filePath(QStringLiteral("bench.key")); }
-
-    int startServer()
-    {
-        QFile key(keyFile());
-        if (!key.open(QIODevice::WriteOnly) || key.write("bench-key\n") < 0)
-            return fail("cannot write the key file");
-        key.close();
-        serverThread_.start();
-        anchor_.moveToThread(&serverThread_);
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this] {
-                server_ = std::make_unique<StarsServer>();
-                if (!server_->listen())
-                    return;
-                serverPort_ = server_->port();
-                server_->setKeyFile(keyFile());
-                QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
-                                 [this](const QByteArray &line) { received(line); });
-            },
-            Qt::BlockingQueuedConnection);
-        return serverPort_ ? 0 : fail("cannot listen on 127.0.0.1");
-    }
-
-    void stopServer()
-    {
-        QMetaObject::invokeMethod(
-            &anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread_.quit();
-        serverThread_.wait();
-    }
-
     // Runs in the server thread.
     void received(const QByteArray &line)
     {
@@ -235,7 +157,7 @@ private:
 
     int measure(const Mode &mode, Result &result)
     {
-        QByteArray config = commonConfig(serverPort_, keyFile()) + mode.config;
+        QByteArray config = commonConfig(server_->port(), server_->keyFile()) + mode.config;
         const QString path = dir_.filePath(QStringLiteral("config.cfg"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) < 0)
@@ -261,7 +183,19 @@ private:
             QElapsedTimer wall;
             wall.start();
             {
-                StickDriver driver(pad, pattern);
+                // A new reading every millisecond from a thread of its own, as a hand and a real
+                // stick's noise would whatever the program is doing; the pump takes the latest
+                // one at each poll.
+                const auto start = std::chrono::steady_clock::now();
+                PadDriver stick(
+                    [&] {
+                        const std::chrono::duration<double> since
+                            = std::chrono::steady_clock::now() - start;
+                        pad.setAxis(leftX, pattern.reading(since.count()));
+                        return true;
+                    },
+                    std::chrono::milliseconds(1));
+                stick.start();
                 waitUntil([] { return false; }, seconds_ * 1000);
             }
             result.linesPerSecond.push_back(double(lines_ - before)
@@ -335,15 +269,13 @@ private:
         t.start();
         return t;
     }();
-    QThread serverThread_;
-    QObject anchor_;
-    std::unique_ptr<StarsServer> server_;
-    quint16 serverPort_ = 0;
     // Set between modes, while no line is on its way; read by the server thread.
     std::atomic<const QByteArray *> stopLine_ {&modes[0].stopLine};
     std::atomic<long long> lines_ {0};
     std::atomic<qint64> moveArrivedAt_ {-1};
     std::atomic<qint64> stopArrivedAt_ {-1};
+    // Last: its thread, which calls into the members above, ends first.
+    std::unique_ptr<ServerThread> server_;
 };
 
 } // namespace

@@ -19,31 +19,26 @@
 
 #include "app/configstore.h"
 #include "app/framepacer.h"
+#include "bench/arrivals.h"
 #include "bench/benchfigures.h"
+#include "bench/paddriver.h"
+#include "bench/serverthread.h"
 #include "mapping/body.h"
 #include "tests/panelprobe.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <mutex>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -55,6 +50,7 @@ const QByteArray pressLine = "Vexlor>Shutter SetValue 1";
 const QByteArray releaseLine = "Vexlor>Shutter SetValue 0";
 const QByteArray jogPrefix = "Vexlor>Jog";
 const QString jogLogPrefix = QStringLiteral("Stars: Jog");
+constexpr std::chrono::seconds arrivalTimeout {5};
 
 struct Options
 {
@@ -124,64 +120,22 @@ ConfigStore loadStore(int controllers, int pollMs, quint16 port, const QString &
     return store;
 }
 
-// Moves every stick axis of every controller to a new reading each interval, from a thread of
-// its own as a person's hands would, whatever the program is doing.
-class StickDriver
+// Moves every stick axis of every controller to the reading of the given round; how many
+// readings were set.
+int moveSticks(std::vector<std::unique_ptr<VirtualGamepad>> &pads, int round)
 {
-public:
-    StickDriver(std::vector<std::unique_ptr<VirtualGamepad>> &pads, int intervalMs)
-        : pads_(pads)
-        , interval_(intervalMs)
-    {
-    }
-    StickDriver(const StickDriver &) = delete;
-    StickDriver &operator=(const StickDriver &) = delete;
-    ~StickDriver() { stop(); }
-
-    void start()
-    {
-        running_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-    void stop()
-    {
-        running_ = false;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    [[nodiscard]] long long readingsSet() const { return readings_; }
-    [[nodiscard]] double cpuSeconds() const { return cpu_; }
-
-private:
-    void run()
-    {
-        const double cpuBefore = threadCpuSeconds();
-        auto next = std::chrono::steady_clock::now();
-        int round = 0;
-        while (running_) {
-            for (std::size_t p = 0; p < pads_.size(); ++p) {
-                for (int a = 0; a < stickAxes; ++a) {
-                    // Sweeps back and forth; two rounds in a row never give the same reading.
-                    const int phase = (round + int(p) * 7 + a * 13) % 200;
-                    const int step = phase < 100 ? phase : 200 - phase;
-                    if (pads_[p]->setAxis(a, qint16(-30000 + step * 600 + 1)))
-                        ++readings_;
-                }
-            }
-            ++round;
-            cpu_ = threadCpuSeconds() - cpuBefore;
-            next += interval_;
-            std::this_thread::sleep_until(next);
+    int set = 0;
+    for (std::size_t p = 0; p < pads.size(); ++p) {
+        for (int a = 0; a < stickAxes; ++a) {
+            // Sweeps back and forth; two rounds in a row never give the same reading.
+            const int phase = (round + int(p) * 7 + a * 13) % 200;
+            const int step = phase < 100 ? phase : 200 - phase;
+            if (pads[p]->setAxis(a, qint16(-30000 + step * 600 + 1)))
+                ++set;
         }
     }
-
-    std::vector<std::unique_ptr<VirtualGamepad>> &pads_;
-    std::chrono::milliseconds interval_;
-    std::thread thread_;
-    std::atomic<bool> running_ {false};
-    std::atomic<long long> readings_ {0};
-    std::atomic<double> cpu_ {0.0};
-};
+    return set;
+}
 
 struct Phase
 {
@@ -212,14 +166,13 @@ public:
             return fail("no temporary directory");
         if (const int rc = startServer())
             return rc;
-        const auto stopServer = qScopeGuard([this] { this->stopServer(); });
 
         const ConfigStore store
-            = loadStore(options_.controllers, options_.pollMs, serverPort_, keyFile());
+            = loadStore(options_.controllers, options_.pollMs, server_->port(), server_->keyFile());
         Body body(store);
         body.resize(900, 700);
         body.show();
-        if (!waitUntil([this] { return loggedIn_.load(); }))
+        if (!waitUntil([this] { return server_->loggedIn(); }))
             return fail("no log-in at the server");
 
         std::vector<std::unique_ptr<VirtualGamepad>> pads;
@@ -246,13 +199,13 @@ public:
 
         // Connected and still: what polling alone costs.
         const double idleProcessBefore = processCpuSeconds();
-        const double idleServerBefore = serverCpuSeconds();
+        const double idleServerBefore = server_->cpuSeconds();
         QElapsedTimer idleWall;
         idleWall.start();
         runEventLoopFor(options_.idleSeconds * 1000);
         const double idleSeconds = double(idleWall.nsecsElapsed()) / 1e9;
         idleCpu_ = 100.0
-            * (processCpuSeconds() - idleProcessBefore - (serverCpuSeconds() - idleServerBefore))
+            * (processCpuSeconds() - idleProcessBefore - (server_->cpuSeconds() - idleServerBefore))
             / idleSeconds;
 
         Phase quiet;
@@ -266,100 +219,62 @@ public:
     }
 
 private:
-    static int fail(const char *what)
-    {
-        std::fprintf(stderr, "%s\n", what);
-        return 1;
-    }
-
-    [[nodiscard]] QString keyFile() const { return dir_.filePath(QStringLiteral("bench.key")); }
-
-    // The server runs in a thread of its own, as a real server runs in a process of its own: a
-    // line counts as arrived when the server thread reads it.
     int startServer()
     {
-        QFile key(keyFile());
-        if (!key.open(QIODevice::WriteOnly) || key.write("bench-key\n") < 0)
-            return fail("cannot write the key file");
-        key.close();
-        serverThread_.start();
-        anchor_.moveToThread(&serverThread_);
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this] {
-                server_ = std::make_unique<StarsServer>();
-                if (!server_->listen())
-                    return;
-                serverPort_ = server_->port();
-                server_->setKeyFile(keyFile());
-                QObject::connect(server_.get(), &StarsServer::loggedIn, server_.get(),
-                                 [this] { loggedIn_ = true; });
-                QObject::connect(server_.get(), &StarsServer::lineReceived, server_.get(),
-                                 [this](const QByteArray &line) {
-                                     if (line == pressLine || line == releaseLine)
-                                         arrived(line);
-                                     else if (line.startsWith(jogPrefix))
-                                         ++received_;
-                                 });
-            },
-            Qt::BlockingQueuedConnection);
-        return serverPort_ ? 0 : fail("cannot listen on 127.0.0.1");
-    }
-
-    void stopServer()
-    {
-        QMetaObject::invokeMethod(
-            &anchor_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread_.quit();
-        serverThread_.wait();
-    }
-
-    double serverCpuSeconds()
-    {
-        double seconds = 0;
-        QMetaObject::invokeMethod(
-            &anchor_, [&seconds] { seconds = threadCpuSeconds(); }, Qt::BlockingQueuedConnection);
-        return seconds;
-    }
-
-    // On the server thread: a press or release line was read.
-    void arrived(const QByteArray &line)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(arrivalMutex_);
-            ++arrivals_;
-            lastArrival_ = line;
-            lastArrivalAt_ = clock_.nsecsElapsed();
-        }
-        arrival_.notify_all();
-    }
-
-    [[nodiscard]] long long arrivals()
-    {
-        const std::lock_guard<std::mutex> lock(arrivalMutex_);
-        return arrivals_;
-    }
-
-    // Waits for `line` to arrive after the first `after` arrivals; when it came, or -1 when it
-    // did not within a few seconds.
-    qint64 waitForArrival(const QByteArray &line, long long after)
-    {
-        std::unique_lock<std::mutex> lock(arrivalMutex_);
-        const bool came = arrival_.wait_for(lock, std::chrono::seconds(5), [&] {
-            return arrivals_ > after && lastArrival_ == line;
+        server_ = std::make_unique<ServerThread>(dir_.filePath(QStringLiteral("bench.key")));
+        if (server_->error())
+            return fail(server_->error());
+        server_->onLine([this](const QByteArray &line) {
+            if (line == pressLine || line == releaseLine)
+                arrivals_.mark(line, clock_.nsecsElapsed());
+            else if (line.startsWith(jogPrefix))
+                ++received_;
         });
-        return came ? lastArrivalAt_ : -1;
+        return 0;
+    }
+
+    // Presses X and releases it once, each time waiting for its line at the server; what went
+    // wrong, or null.
+    const char *pressX(VirtualGamepad &pad, std::vector<qint64> &latencies)
+    {
+        // A random offset from the pump's tick, so that the wait for the next poll is spread
+        // over the whole 10 ms as it is for a person pressing a button.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(10)));
+        const long long seen = arrivals_.count();
+        const qint64 pressedAt = clock_.nsecsElapsed();
+        pad.setButton(sdlButtonX, true);
+        const qint64 arrivedAt = arrivals_.waitFor(pressLine, seen, arrivalTimeout);
+        if (arrivedAt < 0)
+            return "a press did not reach the server";
+        latencies.push_back(arrivedAt - pressedAt);
+        // The release must be taken by the pump before the next press, or SDL sees none; its
+        // own line at the server says it was.
+        const long long pressed = arrivals_.count();
+        pad.setButton(sdlButtonX, false);
+        if (arrivals_.waitFor(releaseLine, pressed, arrivalTimeout) < 0)
+            return "a release did not reach the server";
+        return nullptr;
     }
 
     int measure(std::vector<std::unique_ptr<VirtualGamepad>> &pads, bool moving, Phase &phase)
     {
-        StickDriver driver(pads, options_.intervalMs);
+        // Every stick axis moves each interval, from a thread of its own as a person's hands
+        // would, whatever the program is doing.
+        int round = 0;
+        std::atomic<long long> readings {0};
+        PadDriver sticks(
+            [&] {
+                readings += moveSticks(pads, round++);
+                return true;
+            },
+            std::chrono::milliseconds(options_.intervalMs));
         // Every line sent from here on is expected at the server, the ones of the settling time
         // and of the end of the phase included.
         reported_ = 0;
         received_ = 0;
         if (moving) {
-            driver.start();
+            sticks.start();
             // Into the steady state before the rates are taken.
             runEventLoopFor(300);
         }
@@ -368,9 +283,9 @@ private:
         const long long receivedBefore = received_;
         const double processBefore = processCpuSeconds();
         const double guiBefore = threadCpuSeconds();
-        const double serverBefore = serverCpuSeconds();
-        const double driverBefore = driver.cpuSeconds();
-        const long long readingsBefore = driver.readingsSet();
+        const double serverBefore = server_->cpuSeconds();
+        const double sticksBefore = sticks.cpuSeconds();
+        const long long readingsBefore = readings;
         QElapsedTimer wall;
         wall.start();
 
@@ -379,49 +294,31 @@ private:
         std::vector<qint64> latencies;
         latencies.reserve(std::size_t(options_.presses));
         const char *failure = nullptr;
-        double presserCpu = 0;
+        int presses = 0;
         QEventLoop loop;
-        std::thread presser([&] {
-            const double cpuBefore = threadCpuSeconds();
-            for (int i = 0; i < options_.presses && !failure; ++i) {
-                // A random offset from the pump's tick, so that the wait for the next poll is
-                // spread over the whole 10 ms as it is for a person pressing a button.
-                std::this_thread::sleep_for(
-                    std::chrono::milliseconds(QRandomGenerator::global()->bounded(10)));
-                const long long seen = arrivals();
-                const qint64 pressedAt = clock_.nsecsElapsed();
-                pads.front()->setButton(sdlButtonX, true);
-                const qint64 arrivedAt = waitForArrival(pressLine, seen);
-                if (arrivedAt < 0) {
-                    failure = "a press did not reach the server";
-                    break;
-                }
-                latencies.push_back(arrivedAt - pressedAt);
-                // The release must be taken by the pump before the next press, or SDL sees
-                // none; its own line at the server says it was.
-                const long long pressed = arrivals();
-                pads.front()->setButton(sdlButtonX, false);
-                if (waitForArrival(releaseLine, pressed) < 0)
-                    failure = "a release did not reach the server";
-            }
-            presserCpu = threadCpuSeconds() - cpuBefore;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        PadDriver presser([&] {
+            failure = pressX(*pads.front(), latencies);
+            const bool more = !failure && ++presses < options_.presses;
+            if (!more)
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return more;
         });
+        presser.start();
         loop.exec();
-        presser.join();
+        presser.stop();
         if (failure)
             return fail(failure);
 
         phase.seconds = double(wall.nsecsElapsed()) / 1e9;
         const double guiCpu = threadCpuSeconds() - guiBefore;
-        const double serverCpu = serverCpuSeconds() - serverBefore;
+        const double serverCpu = server_->cpuSeconds() - serverBefore;
         const long long reportedInPhase = reported_ - reportedBefore;
         phase.frames = frames_ - framesBefore;
         const long long receivedInPhase = received_ - receivedBefore;
-        phase.readings = driver.readingsSet() - readingsBefore;
+        phase.readings = readings - readingsBefore;
         const double processCpu = processCpuSeconds() - processBefore;
-        const double driverCpu = driver.cpuSeconds() - driverBefore;
-        driver.stop();
+        const double sticksCpu = sticks.cpuSeconds() - sticksBefore;
+        sticks.stop();
         // Lines still on their way when the phase ended are counted once they arrive.
         waitUntil([this] { return received_.load() >= reported_; }, 2000);
         phase.reported = reportedInPhase;
@@ -435,7 +332,7 @@ private:
         phase.guiCpu = 100.0 * guiCpu / phase.seconds;
         phase.serverCpu = 100.0 * serverCpu / phase.seconds;
         phase.programCpu
-            = 100.0 * (processCpu - serverCpu - driverCpu - presserCpu) / phase.seconds;
+            = 100.0 * (processCpu - serverCpu - sticksCpu - presser.cpuSeconds()) / phase.seconds;
         return 0;
     }
 
@@ -493,21 +390,14 @@ private:
         t.start();
         return t;
     }();
-    QThread serverThread_;
-    QObject anchor_;
-    std::unique_ptr<StarsServer> server_;
-    quint16 serverPort_ = 0;
-    std::atomic<bool> loggedIn_ {false};
-    // The press and release lines the server read: how many, the last one and when it came.
-    std::mutex arrivalMutex_;
-    std::condition_variable arrival_;
-    long long arrivals_ = 0;
-    QByteArray lastArrival_;
-    qint64 lastArrivalAt_ = -1;
+    // The press and release lines the server read.
+    Arrivals arrivals_;
     std::atomic<long long> received_ {0};
     long long reported_ = 0;
     long long frames_ = 0;
     double idleCpu_ = 0;
+    // Last: its thread, which calls into the members above, ends first.
+    std::unique_ptr<ServerThread> server_;
 };
 
 } // namespace

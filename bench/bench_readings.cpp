@@ -15,6 +15,7 @@
 #include "app/configstore.h"
 #include "app/framepacer.h"
 #include "bench/benchfigures.h"
+#include "bench/serverthread.h"
 #include "mapping/body.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
@@ -26,9 +27,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -52,18 +53,15 @@ long residentKiB()
     return 0;
 }
 
-// The server and the node, living in the thread they are made in.
-class Peer : public QObject
+// The node, living beside the server in the server's thread, made there.
+class Node : public QObject
 {
 public:
-    Peer(const QString &keyFile, int rate)
+    Node(StarsServer &server, int rate)
         : rate_(rate)
     {
-        server_.setKeyFile(keyFile);
-        server_.setRecording(false);
-        ok_ = server_.listen();
         // Once the program follows the node, its events reach the program.
-        connect(&server_, &StarsServer::messageReceived, this,
+        connect(&server, &StarsServer::messageReceived, this,
                 [this](const QString &, const QByteArray &line) {
                     if (line == "Vexlor>System flgon Stage")
                         followed_ = true;
@@ -72,18 +70,16 @@ public:
             while (node_.canReadLine()) {
                 const QByteArray line = node_.readLine();
                 if (!nodeLoggedIn_ && !line.startsWith("System>"))
-                    node_.write("Stage bench-key\n");
+                    node_.write(QByteArray("Stage ") + ServerThread::key + '\n');
                 else
                     nodeLoggedIn_ = true;
             }
         });
         timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, &Peer::sendBatch);
+        connect(&timer_, &QTimer::timeout, this, &Node::sendBatch);
     }
 
-    [[nodiscard]] bool ok() const { return ok_; }
-    [[nodiscard]] quint16 port() const { return server_.port(); }
-    void connectNode() { node_.connectToHost(QHostAddress::LocalHost, server_.port()); }
+    void connectTo(quint16 port) { node_.connectToHost(QHostAddress::LocalHost, port); }
     [[nodiscard]] bool ready() const { return nodeLoggedIn_ && followed_; }
 
     void startFlood(int ms)
@@ -119,13 +115,11 @@ private:
         }
     }
 
-    StarsServer server_;
     QTcpSocket node_;
     QTimer timer_;
     QElapsedTimer clock_;
     int rate_ = 0;
     qint64 length_ = 0;
-    bool ok_ = false;
     std::atomic<bool> nodeLoggedIn_ {false};
     std::atomic<bool> followed_ {false};
     std::atomic<bool> done_ {false};
@@ -134,46 +128,27 @@ private:
     std::atomic<double> cpu_ {0};
 };
 
-int fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    return 1;
-}
-
 int run(int seconds, int rate)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         return fail("no temporary directory");
-    const QString keyFile = dir.filePath(QStringLiteral("bench.key"));
-    QFile key(keyFile);
-    if (!key.open(QIODevice::WriteOnly) || key.write("bench-key\n") < 0)
-        return fail("cannot write the key file");
-    key.close();
-
-    QThread peerThread;
-    peerThread.start();
-    std::unique_ptr<Peer> peer;
-    QObject anchor;
-    anchor.moveToThread(&peerThread);
-    const auto inPeerThread = [&anchor](const std::function<void()> &f) {
-        QMetaObject::invokeMethod(&anchor, f, Qt::BlockingQueuedConnection);
-    };
-    inPeerThread([&] { peer = std::make_unique<Peer>(keyFile, rate); });
-    const auto stop = [&] {
-        inPeerThread([&] { peer.reset(); });
-        peerThread.quit();
-        peerThread.wait();
-    };
-    if (!peer->ok()) {
-        stop();
-        return fail("cannot listen on 127.0.0.1");
-    }
+    ServerThread server(dir.filePath(QStringLiteral("bench.key")));
+    if (server.error())
+        return fail(server.error());
+    std::unique_ptr<Node> node;
+    server.run([&](StarsServer &s) {
+        // The flood kept whole would grow the memory the figures take.
+        s.setRecording(false);
+        node = std::make_unique<Node>(s, rate);
+    });
+    // On its thread, before the server goes.
+    const auto dropNode = qScopeGuard([&] { server.run([&](StarsServer &) { node.reset(); }); });
 
     const QString path = dir.filePath(QStringLiteral("config.cfg"));
     QFile file(path);
     const QByteArray config = "Name_On_STARS Vexlor\nSTARS_Server 127.0.0.1\nSTARS_Port "
-        + QByteArray::number(peer->port()) + "\nKey_File_Name \"" + keyFile.toUtf8()
+        + QByteArray::number(server.port()) + "\nKey_File_Name \"" + server.keyFile().toUtf8()
         + "\"\nWATCH X \"Stage X\" Stage decimals=3 unit=mm\n";
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) < 0)
         return fail("cannot write the configuration");
@@ -182,66 +157,55 @@ int run(int seconds, int rate)
     if (!store.read(path))
         return fail("cannot read the configuration");
 
-    int result = 0;
-    {
-        Body body(store);
-        body.show();
-        auto *panel = body.findChild<ReadingsPanel *>();
-        if (!panel) {
-            stop();
-            return fail("the window has no Readings panel");
-        }
-        inPeerThread([&] { peer->connectNode(); });
-        if (!waitUntil([&] { return body.stars_->isConnected() && peer->ready(); }, 10000)) {
-            stop();
-            return fail("the program or the node did not log in");
-        }
-        // Settled: the window laid out and painted once.
-        runEventLoopFor(500);
+    Body body(store);
+    body.show();
+    auto *panel = body.findChild<ReadingsPanel *>();
+    if (!panel)
+        return fail("the window has no Readings panel");
+    server.run([&](StarsServer &s) { node->connectTo(s.port()); });
+    if (!waitUntil([&] { return body.stars_->isConnected() && node->ready(); }, 10000))
+        return fail("the program or the node did not log in");
+    // Settled: the window laid out and painted once.
+    runEventLoopFor(500);
 
-        long long frames = 0;
-        QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body, [&] { ++frames; });
-        const long long updatesBefore = panel->updates();
-        const long rssBefore = residentKiB();
-        const double cpuBefore = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        inPeerThread([&] { peer->startFlood(seconds * 1000); });
-        // The program's own loop, with no wake-up of the benchmark's.
-        runEventLoopFor(seconds * 1000);
-        if (!waitUntil([&] { return peer->done(); }, 5000)) {
-            stop();
-            return fail("the flood did not end");
-        }
-        // Whatever was sent is taken in and shown.
-        const QString last
-            = QString::number(double(peer->sent()) / 1000.0, 'f', 3) + QStringLiteral(" mm");
-        const bool shown = waitUntil([&] { return panel->valueLabel(0)->text() == last; }, 5000);
-        const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-        const double programCpu = processCpuSeconds() - cpuBefore - peer->cpuSeconds();
-        const long rssAfter = residentKiB();
-        const long long updates = panel->updates() - updatesBefore;
+    long long frames = 0;
+    QObject::connect(&FramePacer::instance(), &FramePacer::frame, &body, [&] { ++frames; });
+    const long long updatesBefore = panel->updates();
+    const long rssBefore = residentKiB();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    server.run([&](StarsServer &) { node->startFlood(seconds * 1000); });
+    // The program's own loop, with no wake-up of the benchmark's.
+    runEventLoopFor(seconds * 1000);
+    if (!waitUntil([&] { return node->done(); }, 5000))
+        return fail("the flood did not end");
+    // Whatever was sent is taken in and shown.
+    const QString last
+        = QString::number(double(node->sent()) / 1000.0, 'f', 3) + QStringLiteral(" mm");
+    const bool shown = waitUntil([&] { return panel->valueLabel(0)->text() == last; }, 5000);
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    const double programCpu = processCpuSeconds() - cpuBefore - node->cpuSeconds();
+    const long rssAfter = residentKiB();
+    const long long updates = panel->updates() - updatesBefore;
 
-        std::printf("one WATCH, one node sending %d events/s to System, relayed by flgon; %d s; "
-                    "platform %s\n\n",
-                    rate, seconds, qPrintable(QGuiApplication::platformName()));
-        std::printf("events sent                 %lld (%.0f/s)\n", peer->sent(),
-                    double(peer->sent()) / seconds);
-        std::printf("program CPU                 %.2f s of %.2f s wall: %.1f%% of a core\n",
-                    programCpu, wallSeconds, 100.0 * programCpu / wallSeconds);
-        std::printf("server and node thread CPU  %.2f s (left out of the program's)\n",
-                    peer->cpuSeconds());
-        std::printf("frames                      %lld (%.1f/s)\n", frames, frames / wallSeconds);
-        std::printf("panel updates               %lld (%.1f/s)\n", updates, updates / wallSeconds);
-        std::printf("resident memory             %ld KiB before, %ld KiB after (%+ld KiB)\n",
-                    rssBefore, rssAfter, rssAfter - rssBefore);
-        std::printf("last value shown            \"%s\" (last sent \"%s\")%s\n",
-                    qPrintable(panel->valueLabel(0)->text()), qPrintable(last),
-                    shown ? "" : "  NOT THE LAST ONE");
-        result = shown ? 0 : 1;
-    }
-    stop();
-    return result;
+    std::printf("one WATCH, one node sending %d events/s to System, relayed by flgon; %d s; "
+                "platform %s\n\n",
+                rate, seconds, qPrintable(QGuiApplication::platformName()));
+    std::printf("events sent                 %lld (%.0f/s)\n", node->sent(),
+                double(node->sent()) / seconds);
+    std::printf("program CPU                 %.2f s of %.2f s wall: %.1f%% of a core\n", programCpu,
+                wallSeconds, 100.0 * programCpu / wallSeconds);
+    std::printf("server and node thread CPU  %.2f s (left out of the program's)\n",
+                node->cpuSeconds());
+    std::printf("frames                      %lld (%.1f/s)\n", frames, frames / wallSeconds);
+    std::printf("panel updates               %lld (%.1f/s)\n", updates, updates / wallSeconds);
+    std::printf("resident memory             %ld KiB before, %ld KiB after (%+ld KiB)\n", rssBefore,
+                rssAfter, rssAfter - rssBefore);
+    std::printf("last value shown            \"%s\" (last sent \"%s\")%s\n",
+                qPrintable(panel->valueLabel(0)->text()), qPrintable(last),
+                shown ? "" : "  NOT THE LAST ONE");
+    return shown ? 0 : 1;
 }
 
 } // namespace

@@ -42,6 +42,12 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
+int fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
 void readIntOptions(const QStringList &args, const std::vector<std::pair<QString, int *>> &options)
 {
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {

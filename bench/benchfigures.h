@@ -27,6 +27,9 @@ struct Spread
 // so that an idle figure holds no wake-ups of the benchmark's own.
 void runEventLoopFor(int ms);
 
+// Reports what went wrong on standard error; returns 1, the exit status that says so.
+int fail(const char *what);
+
 // Reads the "--name value" pairs of the command line into the numbers named (a value below 1
 // counts as 1); a name that is not among them is reported on standard error.
 void readIntOptions(const QStringList &args, const std::vector<std::pair<QString, int *>> &options);
