@@ -583,12 +583,16 @@ void tst_Readings::windowShowsReadings()
     QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("12.500 mm"));
     QTRY_COMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
     QVERIFY(panel->valueLabel(0)->isEnabled());
+    QVERIFY(panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(1)->text(), QStringLiteral("-"));
 
     server_->closeClients();
     QTRY_VERIFY(!body_->stars_->isConnected());
     QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->text(), QStringLiteral("12.500 mm"));
+    // The mark is as old as the value.
+    QCOMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
+    QVERIFY(!panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
              QStringLiteral("Stale: not logged in to the server"));
 }
