@@ -8,9 +8,12 @@
 // Prints figures only; nothing here judges them. The platform is the one QT_QPA_PLATFORM names
 // (offscreen when unset).
 //
-//   bench_readings [--seconds S] [--rate N]
+//   bench_readings [--seconds S] [--rate N] [--texts 1]
 //     --seconds  length of the flood (default 15)
 //     --rate     events per second (default 5000), sent in batches every 10 ms
+//     --texts    1: each value is three characters drawn from several scripts (CJK, Hangul,
+//                Arabic, Devanagari, symbols) instead of a number, so that the labels keep
+//                meeting characters the font may lack
 
 #include "app/configstore.h"
 #include "app/framepacer.h"
@@ -26,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,8 +60,9 @@ long residentKiB()
 class Peer : public QObject
 {
 public:
-    Peer(const QString &keyFile, int rate)
+    Peer(const QString &keyFile, int rate, bool texts)
         : rate_(rate)
+        , texts_(texts)
     {
         server_.setKeyFile(keyFile);
         server_.setRecording(false);
@@ -96,6 +101,8 @@ public:
     [[nodiscard]] bool done() const { return done_; }
     [[nodiscard]] long long sent() const { return sent_; }
     [[nodiscard]] double cpuSeconds() const { return cpu_; }
+    // The value last sent; read once done() holds.
+    [[nodiscard]] QString lastValue() const { return QString::fromUtf8(lastValue_); }
 
 private:
     // Catches up with the rate whenever the timer comes late.
@@ -107,8 +114,8 @@ private:
         while (sent_ < due) {
             ++sent_;
             // A value that changes at every event, with more digits than shown.
-            batch += "Stage>System _ChangedValue "
-                + QByteArray::number(double(sent_) / 1000.0, 'f', 4) + '\n';
+            lastValue_ = texts_ ? randomText() : QByteArray::number(double(sent_) / 1000.0, 'f', 4);
+            batch += "Stage>System _ChangedValue " + lastValue_ + '\n';
         }
         node_.write(batch);
         if (elapsed >= length_) {
@@ -119,11 +126,28 @@ private:
         }
     }
 
+    static QByteArray randomText()
+    {
+        static const std::pair<char16_t, char16_t> scripts[] = {{0x4E00, 0x9FFF},
+                                                                {0xAC00, 0xD7A3},
+                                                                {0x0620, 0x064A},
+                                                                {0x0905, 0x0939},
+                                                                {0x2600, 0x26FF}};
+        QString text;
+        for (int i = 0; i < 3; ++i) {
+            const auto &[first, last] = scripts[QRandomGenerator::global()->bounded(5)];
+            text += QChar(char16_t(QRandomGenerator::global()->bounded(int(first), int(last) + 1)));
+        }
+        return text.toUtf8();
+    }
+
     StarsServer server_;
     QTcpSocket node_;
     QTimer timer_;
     QElapsedTimer clock_;
     int rate_ = 0;
+    bool texts_ = false;
+    QByteArray lastValue_;
     qint64 length_ = 0;
     bool ok_ = false;
     std::atomic<bool> nodeLoggedIn_ {false};
@@ -140,7 +164,7 @@ int fail(const char *what)
     return 1;
 }
 
-int run(int seconds, int rate)
+int run(int seconds, int rate, bool texts)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -159,7 +183,7 @@ int run(int seconds, int rate)
     const auto inPeerThread = [&anchor](const std::function<void()> &f) {
         QMetaObject::invokeMethod(&anchor, f, Qt::BlockingQueuedConnection);
     };
-    inPeerThread([&] { peer = std::make_unique<Peer>(keyFile, rate); });
+    inPeerThread([&] { peer = std::make_unique<Peer>(keyFile, rate, texts); });
     const auto stop = [&] {
         inPeerThread([&] { peer.reset(); });
         peerThread.quit();
@@ -215,7 +239,8 @@ int run(int seconds, int rate)
         }
         // Whatever was sent is taken in and shown.
         const QString last
-            = QString::number(double(peer->sent()) / 1000.0, 'f', 3) + QStringLiteral(" mm");
+            = (texts ? peer->lastValue() : QString::number(double(peer->sent()) / 1000.0, 'f', 3))
+            + QStringLiteral(" mm");
         const bool shown = waitUntil([&] { return panel->valueLabel(0)->text() == last; }, 5000);
         const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
         const double programCpu = processCpuSeconds() - cpuBefore - peer->cpuSeconds();
@@ -223,8 +248,10 @@ int run(int seconds, int rate)
         const long long updates = panel->updates() - updatesBefore;
 
         std::printf("one WATCH, one node sending %d events/s to System, relayed by flgon; %d s; "
-                    "platform %s\n\n",
-                    rate, seconds, qPrintable(QGuiApplication::platformName()));
+                    "values: %s; platform %s\n\n",
+                    rate, seconds,
+                    texts ? "texts of three characters from five scripts" : "numbers",
+                    qPrintable(QGuiApplication::platformName()));
         std::printf("events sent                 %lld (%.0f/s)\n", peer->sent(),
                     double(peer->sent()) / seconds);
         std::printf("program CPU                 %.2f s of %.2f s wall: %.1f%% of a core\n",
@@ -254,6 +281,8 @@ int main(int argc, char *argv[])
     VirtualGamepad::setHeadlessHints();
     int seconds = 15;
     int rate = 5000;
-    readIntOptions(QCoreApplication::arguments(), {{"--seconds", &seconds}, {"--rate", &rate}});
-    return run(seconds, rate);
+    int texts = 0;
+    readIntOptions(QCoreApplication::arguments(),
+                   {{"--seconds", &seconds}, {"--rate", &rate}, {"--texts", &texts}});
+    return run(seconds, rate, texts == 1);
 }
