@@ -572,7 +572,7 @@ void tst_Readings::windowShowsReadings()
     const auto top = [this](const QWidget *w) { return w->mapTo(body_.get(), QPoint()).y(); };
     QVERIFY(top(panel) >= top(body_->ShowActions) + body_->ShowActions->height());
     QVERIFY(top(panel) + panel->height() <= top(body_->logA_));
-    QVERIFY(panel->y() + panel->height() <= body_->padsLayout_->geometry().top());
+    QVERIFY(top(panel) + panel->height() <= top(body_->padsArea_));
     QCOMPARE(panel->nameLabel(0)->text(), QStringLiteral("Stage X"));
     QCOMPARE(panel->nameLabel(1)->text(), QStringLiteral("Stage Y"));
 
