@@ -8,9 +8,12 @@
 // Prints figures only; nothing here judges them. The platform is the one QT_QPA_PLATFORM names
 // (offscreen when unset).
 //
-//   bench_readings [--seconds S] [--rate N]
+//   bench_readings [--seconds S] [--rate N] [--texts 1]
 //     --seconds  length of the flood (default 15)
 //     --rate     events per second (default 5000), sent in batches every 10 ms
+//     --texts    1: each value is three characters drawn from several scripts (CJK, Hangul,
+//                Arabic, Devanagari, symbols) instead of a number, so that the labels keep
+//                meeting characters the font may lack
 
 #include "app/configstore.h"
 #include "app/framepacer.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -57,8 +61,9 @@ long residentKiB()
 class Node : public QObject
 {
 public:
-    Node(StarsServer &server, int rate)
+    Node(StarsServer &server, int rate, bool texts)
         : rate_(rate)
+        , texts_(texts)
     {
         // Once the program follows the node, its events reach the program.
         connect(&server, &StarsServer::messageReceived, this,
@@ -92,6 +97,8 @@ public:
     [[nodiscard]] bool done() const { return done_; }
     [[nodiscard]] long long sent() const { return sent_; }
     [[nodiscard]] double cpuSeconds() const { return cpu_; }
+    // The value last sent; read once done() holds.
+    [[nodiscard]] QString lastValue() const { return QString::fromUtf8(lastValue_); }
 
 private:
     // Catches up with the rate whenever the timer comes late.
@@ -103,8 +110,8 @@ private:
         while (sent_ < due) {
             ++sent_;
             // A value that changes at every event, with more digits than shown.
-            batch += "Stage>System _ChangedValue "
-                + QByteArray::number(double(sent_) / 1000.0, 'f', 4) + '\n';
+            lastValue_ = texts_ ? randomText() : QByteArray::number(double(sent_) / 1000.0, 'f', 4);
+            batch += "Stage>System _ChangedValue " + lastValue_ + '\n';
         }
         node_.write(batch);
         if (elapsed >= length_) {
@@ -115,10 +122,27 @@ private:
         }
     }
 
+    static QByteArray randomText()
+    {
+        static const std::pair<char16_t, char16_t> scripts[] = {{0x4E00, 0x9FFF},
+                                                                {0xAC00, 0xD7A3},
+                                                                {0x0620, 0x064A},
+                                                                {0x0905, 0x0939},
+                                                                {0x2600, 0x26FF}};
+        QString text;
+        for (int i = 0; i < 3; ++i) {
+            const auto &[first, last] = scripts[QRandomGenerator::global()->bounded(5)];
+            text += QChar(char16_t(QRandomGenerator::global()->bounded(int(first), int(last) + 1)));
+        }
+        return text.toUtf8();
+    }
+
     QTcpSocket node_;
     QTimer timer_;
     QElapsedTimer clock_;
     int rate_ = 0;
+    bool texts_ = false;
+    QByteArray lastValue_;
     qint64 length_ = 0;
     std::atomic<bool> nodeLoggedIn_ {false};
     std::atomic<bool> followed_ {false};
@@ -128,7 +152,7 @@ private:
     std::atomic<double> cpu_ {0};
 };
 
-int run(int seconds, int rate)
+int run(int seconds, int rate, bool texts)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -140,7 +164,7 @@ int run(int seconds, int rate)
     server.run([&](StarsServer &s) {
         // The flood kept whole would grow the memory the figures take.
         s.setRecording(false);
-        node = std::make_unique<Node>(s, rate);
+        node = std::make_unique<Node>(s, rate, texts);
     });
     // On its thread, before the server goes.
     const auto dropNode = qScopeGuard([&] { server.run([&](StarsServer &) { node.reset(); }); });
@@ -182,7 +206,8 @@ int run(int seconds, int rate)
         return fail("the flood did not end");
     // Whatever was sent is taken in and shown.
     const QString last
-        = QString::number(double(node->sent()) / 1000.0, 'f', 3) + QStringLiteral(" mm");
+        = (texts ? node->lastValue() : QString::number(double(node->sent()) / 1000.0, 'f', 3))
+        + QStringLiteral(" mm");
     const bool shown = waitUntil([&] { return panel->valueLabel(0)->text() == last; }, 5000);
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double programCpu = processCpuSeconds() - cpuBefore - node->cpuSeconds();
@@ -190,8 +215,9 @@ int run(int seconds, int rate)
     const long long updates = panel->updates() - updatesBefore;
 
     std::printf("one WATCH, one node sending %d events/s to System, relayed by flgon; %d s; "
-                "platform %s\n\n",
-                rate, seconds, qPrintable(QGuiApplication::platformName()));
+                "values: %s; platform %s\n\n",
+                rate, seconds, texts ? "texts of three characters from five scripts" : "numbers",
+                qPrintable(QGuiApplication::platformName()));
     std::printf("events sent                 %lld (%.0f/s)\n", node->sent(),
                 double(node->sent()) / seconds);
     std::printf("program CPU                 %.2f s of %.2f s wall: %.1f%% of a core\n", programCpu,
@@ -218,6 +244,8 @@ int main(int argc, char *argv[])
     VirtualGamepad::setHeadlessHints();
     int seconds = 15;
     int rate = 5000;
-    readIntOptions(QCoreApplication::arguments(), {{"--seconds", &seconds}, {"--rate", &rate}});
-    return run(seconds, rate);
+    int texts = 0;
+    readIntOptions(QCoreApplication::arguments(),
+                   {{"--seconds", &seconds}, {"--rate", &rate}, {"--texts", &texts}});
+    return run(seconds, rate, texts == 1);
 }

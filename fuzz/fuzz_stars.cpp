@@ -2,9 +2,15 @@
 // real loopback connection to a real panel. The first input byte picks the state the bytes
 // arrive in (no challenge yet, key sent, logged in) and whether the server then closes the
 // connection or resets it; the rest is sent as it stands, and the panel must take the connection
-// down cleanly and show no attempt on a dead socket.
+// down cleanly and show no attempt on a dead socket. Watches are configured, so that what
+// arrives also goes through the follower of readings. Not through its panel: measuring a
+// character the font lacks has Qt's font fallback allocate memory that the leak checker reports
+// in the middle of a run.
 
+#include "app/configstore.h"
 #include "fuzzcheck.h"
+#include "readings/watcher.h"
+#include "readings/watchtable.h"
 #include "stars/stars.h"
 
 #include <QApplication>
@@ -16,10 +22,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -35,6 +44,35 @@ QApplication *app = nullptr;
 QTcpServer *server = nullptr;
 Stars *stars = nullptr;
 QTcpSocket *client = nullptr;
+WatchTable *watches = nullptr;
+Watcher *watcher = nullptr;
+
+// Watches on the nodes the seeds name, with every option, and one on a node with a channel.
+void setUpWatches()
+{
+    ConfigStore store;
+    const char *const lines[] = {
+        "X \"Stage X\" Stage2X ask=GetValue every=0.2 decimals=3 unit=mm",
+        "B \"Busy\" Term1 event=Moved busy=Running",
+        "C \"Channel\" A.b.c ask=Hello decimals=0",
+        "S \"System\" System ask=flgon",
+    };
+    for (const char *line : lines) {
+        const QString rest = QString::fromLatin1(line);
+        store.set(QStringLiteral("WATCH"), rest.section(u' ', 0, 0), rest);
+    }
+    watches = new WatchTable;
+    watches->load(store);
+    fuzzCheck(watches->entries().size() == std::size(lines), "a watch was left out");
+    watcher = new Watcher(stars);
+    watcher->setup(*watches, [](const QString &node, const QString &text) {
+        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+    });
+    QObject::connect(stars, &Stars::starsIsReady, watcher, &Watcher::loggedIn);
+    QObject::connect(stars, &Stars::starsIsNotReady, watcher, &Watcher::loggedOut);
+    QObject::connect(stars, &Stars::anyEvent, watcher, &Watcher::takeEvent);
+    QObject::connect(stars, &Stars::anyAns, watcher, &Watcher::takeAnswer);
+}
 
 // Runs the event loop until `done` holds; a hang is a finding.
 void waitFor(const std::function<bool()> &done, const char *what)
@@ -66,15 +104,24 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
     server = new QTcpServer(app);
     fuzzCheck(server->listen(QHostAddress::LocalHost), "cannot listen on the loopback address");
-    stars = new Stars;
+    {
+        // The font configuration, read when the first line edit lays out its text, loses a few
+        // bytes inside the system's font library: not a finding of this program. An input that
+        // keeps memory (a reading's text does) has the leak checker look at everything.
+        __lsan::ScopedDisabler fontSetUp;
+        stars = new Stars;
+    }
     stars->hostLE->setText(QStringLiteral("127.0.0.1"));
     stars->portLE->setText(QString::number(server->serverPort()));
     stars->keyFileLE->setText(key.fileName());
     client = stars->findChild<QTcpSocket *>();
     fuzzCheck(client != nullptr, "the panel has no socket");
+    setUpWatches();
     std::atexit([] {
         delete stars;
         stars = nullptr;
+        delete watches;
+        watches = nullptr;
         delete app;
         app = nullptr;
     });
@@ -124,6 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzzCheck(!stars->isConnected(), "logged in without a connection");
     fuzzCheck(stars->statusL->text() == QLatin1String("Disconnected"),
               "the panel shows a state other than Disconnected after the end");
+    for (int i = 0; i < watcher->count(); ++i) {
+        const Watch &watch = watcher->watch(i);
+        const Watcher::Reading &reading = watcher->reading(i);
+        fuzzCheck(watcher->isStale(i), "a reading is not stale after the end");
+        fuzzCheck(reading.text.size() <= Watch::maxKeptLength, "a reading is kept unbounded");
+        fuzzCheck(watch.shownText(reading.text).size()
+                      <= Watch::maxShownLength + 1 + watch.unit.size(),
+                  "a reading is shown longer than its bound");
+    }
     delete peer;
     return 0;
 }

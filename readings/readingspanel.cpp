@@ -124,6 +124,8 @@ void ReadingsPanel::showRow(std::size_t i)
     if (staleText != row.staleText) {
         row.staleText = staleText;
         row.value->setEnabled(staleText.isEmpty());
+        // A mark from before may be out of date as well.
+        row.mark->setEnabled(staleText.isEmpty());
         row.value->setToolTip(staleText);
         row.value->setAccessibleDescription(staleText);
     }

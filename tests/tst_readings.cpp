@@ -572,7 +572,7 @@ void tst_Readings::windowShowsReadings()
     const auto top = [this](const QWidget *w) { return w->mapTo(body_.get(), QPoint()).y(); };
     QVERIFY(top(panel) >= top(body_->ShowActions) + body_->ShowActions->height());
     QVERIFY(top(panel) + panel->height() <= top(body_->logA_));
-    QVERIFY(panel->y() + panel->height() <= body_->padsLayout_->geometry().top());
+    QVERIFY(top(panel) + panel->height() <= top(body_->padsArea_));
     QCOMPARE(panel->nameLabel(0)->text(), QStringLiteral("Stage X"));
     QCOMPARE(panel->nameLabel(1)->text(), QStringLiteral("Stage Y"));
 
@@ -583,12 +583,16 @@ void tst_Readings::windowShowsReadings()
     QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("12.500 mm"));
     QTRY_COMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
     QVERIFY(panel->valueLabel(0)->isEnabled());
+    QVERIFY(panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(1)->text(), QStringLiteral("-"));
 
     server_->closeClients();
     QTRY_VERIFY(!body_->stars_->isConnected());
     QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->text(), QStringLiteral("12.500 mm"));
+    // The mark is as old as the value.
+    QCOMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
+    QVERIFY(!panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
              QStringLiteral("Stale: not logged in to the server"));
 }
