@@ -378,7 +378,8 @@ void tst_Readings::staleAfterDisconnect()
     QVERIFY(stage.logIn(server_->port()));
     start("WATCH X \"Stage X\" Stage2X decimals=3 unit=mm\n");
     QLabel *value = panel_->valueLabel(0);
-    // Logged in, nothing received yet: stale.
+    // Logged in, nothing received yet: stale (as the next frame shows it).
+    panel_->flush();
     QVERIFY(!value->isEnabled());
     QCOMPARE(value->toolTip(), QStringLiteral("Stale: no new value since the log-in"));
 
