@@ -252,11 +252,12 @@ default_signals=()
 env --default-signal=INT true 2>/dev/null && default_signals=(env "--default-signal=INT,QUIT")
 "${default_signals[@]}" "$program" "$@" 9>&- &
 program_pid=$!
-# A passed-on signal interrupts the wait while the program still runs; its own end does not.
-while :; do
-    status=0
-    wait "$program_pid" || status=$?
-    kill -0 "$program_pid" 2>/dev/null || break
+# A passed-on signal interrupts the wait while the program still runs, with the signal's status
+# rather than the program's; once it has ended, a last wait gives its own exit code.
+while kill -0 "$program_pid" 2>/dev/null; do
+    wait "$program_pid" 2>/dev/null || true
 done
+status=0
+wait "$program_pid" || status=$?
 program_pid=
 exit "$status"
