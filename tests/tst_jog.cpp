@@ -541,8 +541,9 @@ void tst_Jog::repeatedIdHeldByTheFirstLine()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
     if (!firstFindings.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
+    const auto jogs = loadJogs(store);
     QStringList nodes;
-    for (const Jog &jog : loadJogs(store)->entries())
+    for (const Jog &jog : jogs->entries())
         nodes.append(jog.node);
     QCOMPARE(nodes, loadedNodes);
 }
