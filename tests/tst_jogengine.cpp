@@ -63,6 +63,7 @@ private slots:
     void lostStopIsOwed_data();
     void lostStopIsOwed();
     void failedStopIsOwed();
+    void refusedValueTriedAgain();
     void haltStopsOnlyMovingJogs();
     void holdTappingKeepsTheRate();
     void padRemoval_data();
@@ -235,6 +236,22 @@ void tst_JogEngine::failedStopIsOwed()
     QCOMPARE(texts(), QStringList({"Stage1 MoveAt 50", "Stage1 Stop"}));
     QCOMPARE(sent_.constLast().kind, Kind::Stop);
     QCOMPARE(engine_->state(0), State::Rest);
+}
+
+// A value the connection refused never reached the node: the next reading sends it, even one
+// that gives the same value.
+void tst_JogEngine::refusedValueTriedAgain()
+{
+    addJog();
+    start();
+    sendFails_ = true;
+    stick(pad_, 0.55);
+    QCOMPARE(engine_->state(0), State::Rest);
+    sendFails_ = false;
+    advance(200 * ms);
+    stick(pad_, 0.552);
+    QCOMPARE(texts(), QStringList {"Stage1 MoveAt 50"});
+    QCOMPARE(engine_->state(0), State::Moving);
 }
 
 // The user disconnects (or the panel is locked): the moving jog stops at once, rate or not, a

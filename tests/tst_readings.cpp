@@ -102,6 +102,7 @@ private slots:
     void values();
     void staleAfterDisconnect();
     void silentNodeGetsOneQuery();
+    void unansweredQueryAskedAgainAtLogIn();
     void errorsLoggedOnce();
     void flgonAnswers_data();
     void flgonAnswers();
@@ -446,6 +447,21 @@ void tst_Readings::silentNodeGetsOneQuery()
     QCOMPARE(logged().size(), 1);
 }
 
+// A query still unanswered when the connection ends is not waited for on the next one: the
+// log-in asks again.
+void tst_Readings::unansweredQueryAskedAgainAtLogIn()
+{
+    Node silent("Quiet");
+    QVERIFY(silent.logIn(server_->port()));
+    start("WATCH Q \"Quiet one\" Quiet ask=GetValue\n");
+    QTRY_COMPARE(silent.count("Vexlor>Quiet GetValue"), 1);
+    // The user disconnects, and connects again.
+    stars_->connectToStars();
+    QTRY_VERIFY(!stars_->isConnected());
+    logIn();
+    QTRY_COMPARE(silent.count("Vexlor>Quiet GetValue"), 2);
+}
+
 // An error is logged once, not at every query that brings it again; another error, or the same
 // one after a value, is logged again. The server's answer for a node that is not connected is
 // such an error.
@@ -477,16 +493,18 @@ void tst_Readings::errorsLoggedOnce()
                              10000);
     QCOMPARE(count(down), 1);
 
+    const QString motorOff = QStringLiteral("Reading Stage X from Stage2X: Er: Motor off");
     reply = "Er: Motor off";
-    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Reading Stage X from Stage2X: Er: Motor off")),
-                              1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(motorOff), 1, 10000);
     reply = "2.5";
     QTRY_COMPARE_WITH_TIMEOUT(panel_->valueLabel(0)->text(), QStringLiteral("2.5 mm"), 10000);
-    reply = "Er: Limit switch";
-    QTRY_COMPARE_WITH_TIMEOUT(count(limit), 2, 10000);
+    // The error of just before the value.
+    reply = "Er: Motor off";
+    QTRY_COMPARE_WITH_TIMEOUT(count(motorOff), 2, 10000);
     const int before = asked;
     QTRY_VERIFY_WITH_TIMEOUT(asked >= before + 3, 10000);
-    QCOMPARE(count(limit), 2);
+    QCOMPARE(count(motorOff), 2);
+    QCOMPARE(count(limit), 1);
 }
 
 void tst_Readings::flgonAnswers_data()

@@ -184,17 +184,23 @@ QByteArray tst_RemoteLock::ask(const QByteArray &from, const QByteArray &text)
 // Only the listed nodes lock and unlock (their channel does not count); anyone may ask.
 void tst_RemoteLock::lockRequests_data()
 {
+    QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("lockReply");
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QByteArray>("unlockReply");
 
-    QTest::newRow("listed node") << QByteArray("Scan1") << QByteArray("Vexlor>Scan1 @Lock Ok:")
-                                 << true << QByteArray("Vexlor>Scan1 @Unlock Ok:");
+    QTest::newRow("listed node") << lockLines << QByteArray("Scan1")
+                                 << QByteArray("Vexlor>Scan1 @Lock Ok:") << true
+                                 << QByteArray("Vexlor>Scan1 @Unlock Ok:");
     QTest::newRow("listed node on a channel")
-        << QByteArray("Scan2.scan") << QByteArray("Vexlor>Scan2.scan @Lock Ok:") << true
-        << QByteArray("Vexlor>Scan2.scan @Unlock Ok:");
-    QTest::newRow("other node") << QByteArray("Term1")
+        << lockLines << QByteArray("Scan2.scan") << QByteArray("Vexlor>Scan2.scan @Lock Ok:")
+        << true << QByteArray("Vexlor>Scan2.scan @Unlock Ok:");
+    // -check warns about the channel; the node is listed all the same.
+    QTest::newRow("listed with a channel")
+        << QByteArray("REMOTE_LOCK Scan1.scan\n") << QByteArray("Scan1")
+        << QByteArray("Vexlor>Scan1 @Lock Ok:") << true << QByteArray("Vexlor>Scan1 @Unlock Ok:");
+    QTest::newRow("other node") << lockLines << QByteArray("Term1")
                                 << QByteArray("Vexlor>Term1 @Lock Er: Term1 may not lock this "
                                               "panel.")
                                 << false
@@ -204,18 +210,19 @@ void tst_RemoteLock::lockRequests_data()
 
 void tst_RemoteLock::lockRequests()
 {
+    QFETCH(QByteArray, lines);
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, lockReply);
     QFETCH(bool, locked);
     QFETCH(QByteArray, unlockReply);
 
-    startWith(lockLines);
+    startWith(lines);
     QCOMPARE(ask(from, "Lock scan 42 running"), lockReply);
     QCOMPARE(ask("Term9", "IsLocked"),
              QByteArray(locked ? "Vexlor>Term9 @IsLocked 1" : "Vexlor>Term9 @IsLocked 0"));
     QCOMPARE(banner()->isVisible(), locked);
+    const QString holder = QString::fromLatin1(from.left(5));
     if (locked) {
-        const QString holder = QString::fromLatin1(from.left(5));
         QCOMPARE(banner()->text(), "Locked by " + holder + ": scan 42 running");
         QVERIFY(logs().contains("Locked by " + holder + ": scan 42 running"));
     }
@@ -225,6 +232,15 @@ void tst_RemoteLock::lockRequests()
     QCOMPARE(ask(from, "Unlock"), unlockReply);
     QCOMPARE(ask("Term9", "IsLocked"), QByteArray("Vexlor>Term9 @IsLocked 0"));
     QVERIFY(!banner()->isVisible());
+    if (!locked)
+        return;
+    // Unlocking a panel that is not locked is answered, and changes and logs nothing.
+    QCOMPARE(ask(from, "Unlock"), unlockReply);
+    QCOMPARE(logs().count("Unlocked by " + holder), 1);
+    // A lock without a reason shows none, not the reason of the lock before.
+    QCOMPARE(ask(from, "Lock"), lockReply);
+    QCOMPARE(banner()->text(), "Locked by " + holder);
+    QCOMPARE(logs().count("Locked by " + holder), 1);
 }
 
 // Without REMOTE_LOCK the command list, Help and the replies are those of the program alone.
@@ -368,6 +384,8 @@ void tst_RemoteLock::checkNamesBrokenLines_data()
                                  << QStringList();
     QTest::newRow("no node") << QByteArray("REMOTE_LOCK\n")
                              << QStringList {"1: REMOTE_LOCK names no node"};
+    QTest::newRow("only an empty name")
+        << QByteArray("REMOTE_LOCK \"\"\n") << QStringList {"1: REMOTE_LOCK names no node"};
     QTest::newRow("node named twice")
         << QByteArray("REMOTE_LOCK Scan1\nREMOTE_LOCK Scan2 Scan1\n")
         << QStringList {"2: REMOTE_LOCK node \"Scan1\" is named already"};

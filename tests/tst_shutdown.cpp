@@ -1,6 +1,7 @@
 // How the real program ends and gives up, seen from outside: the termination, interrupt and
 // hang-up signals end it as a closed window does, and a connection request that nobody answers
-// ends after its time-out.
+// ends after its time-out. In this process: a second signal gets the system's default action.
+#include "app/signalwatcher.h"
 #include "tests/droppinglistener.h"
 #include "tests/serverconfig.h"
 #include "tools/starslite/starsserver.h"
@@ -52,6 +53,8 @@ private slots:
     void initTestCase();
     void signalEndsLikeAClose_data();
     void signalEndsLikeAClose();
+    void secondSignalTakesTheDefaultAction_data();
+    void secondSignalTakesTheDefaultAction();
     void unansweredConnectionRequestEnds();
 
 private:
@@ -111,6 +114,30 @@ void tst_Shutdown::signalEndsLikeAClose()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QTRY_COMPARE(ended.size(), 1);
+}
+
+void tst_Shutdown::secondSignalTakesTheDefaultAction_data()
+{
+    signalEndsLikeAClose_data();
+}
+
+// After the first signal a second one ends a program that no longer responds: the signal's
+// action is the system's default again.
+void tst_Shutdown::secondSignalTakesTheDefaultAction()
+{
+    QFETCH(int, signalNumber);
+    const auto isDefault = [signalNumber] {
+        struct sigaction action = {};
+        return ::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+    };
+    SignalWatcher watcher;
+    QSignalSpy received(&watcher, &SignalWatcher::received);
+    QVERIFY(!isDefault());
+    QCOMPARE(::raise(signalNumber), 0);
+    QVERIFY(received.wait());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toInt(), signalNumber);
+    QVERIFY(isDefault());
 }
 
 // A host that drops connection requests: the request ends after 10 s instead of the system's two

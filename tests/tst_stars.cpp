@@ -1089,23 +1089,31 @@ void tst_Stars::logInTimesOut_data()
 {
     QTest::addColumn<StarsServer::Misbehaviour>("server");
     QTest::addColumn<QByteArray>("lateChallenge");
+    QTest::addColumn<QByteArray>("keyFile");
     QTest::addColumn<QString>("redLine");
 
-    QTest::newRow("no challenge") << StarsServer::Misbehaviour::Silent << QByteArray()
+    QTest::newRow("no challenge") << StarsServer::Misbehaviour::Silent << QByteArray() << threeKeys
                                   << "no challenge from the server within 0.3 s; connection closed";
     // The challenge comes late; the key still gets the whole time of its own step.
     QTest::newRow("key not answered")
-        << StarsServer::Misbehaviour::Silent << QByteArray("7")
+        << StarsServer::Misbehaviour::Silent << QByteArray("7") << threeKeys
         << "no answer to the key from the server within 0.3 s; connection closed";
-    QTest::newRow("log-in in time") << StarsServer::Misbehaviour::None << QByteArray() << QString();
+    // So does the wait for the server's verdict when there was no key to send.
+    QTest::newRow("no key to send")
+        << StarsServer::Misbehaviour::Silent << QByteArray("7") << QByteArray()
+        << "no answer to the key from the server within 0.3 s; connection closed";
+    QTest::newRow("log-in in time")
+        << StarsServer::Misbehaviour::None << QByteArray() << threeKeys << QString();
 }
 
 void tst_Stars::logInTimesOut()
 {
     QFETCH(StarsServer::Misbehaviour, server);
     QFETCH(QByteArray, lateChallenge);
+    QFETCH(QByteArray, keyFile);
     QFETCH(QString, redLine);
 
+    writeKeys(keyFile);
     const auto timeout = 300ms;
     stars_->setLogInTimeout(timeout);
     server_->setMisbehaviour(server);
@@ -1133,10 +1141,13 @@ void tst_Stars::logInTimesOut()
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(redLogs_, QStringList {redLine});
     QTRY_COMPARE(server_->clientCount(), 0);
-    if (!lateChallenge.isEmpty())
-        QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    if (!lateChallenge.isEmpty()) {
+        QCOMPARE(server_->receivedLines(),
+                 keyFile.isEmpty() ? QList<QByteArray>() : QList<QByteArray> {"Vexlor k1"});
+    }
 
     // The button still logs in.
+    writeKeys(threeKeys);
     server_->setMisbehaviour(StarsServer::Misbehaviour::None);
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
     QVERIFY(waitForState(ConnectStat::Connected));
