@@ -210,6 +210,8 @@ void tst_MainWindow::fitsWithControllers()
 void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
 {
     fillLog();
+    const QWidget *logView = body_->logA_->LogDisp->viewport();
+    const int aloneHeight = logView->height();
     const int alone = wholeLogLines(*body_->logA_);
     VirtualGamepad pad;
     QVERIFY(pad.isAttached());
@@ -225,7 +227,15 @@ void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
     QVERIFY(pad.detach());
     QTRY_COMPARE(body_->padsLayout_->count(), 0);
     settle();
-    QCOMPARE(wholeLogLines(*body_->logA_), alone);
+    QCOMPARE(logView->height(), aloneHeight);
+    // A line logged after the panel went (its "Disconnected" may come late) can leave the view
+    // one step short of the end: the empty line below the last one falls out of view, and one
+    // more whole line shows in its place. Both are the log's whole room.
+    const int back = wholeLogLines(*body_->logA_);
+    QVERIFY2(
+        back == alone || back == alone + 1,
+        qPrintable(
+            QStringLiteral("%1 whole log lines after the unplug, %2 before").arg(back).arg(alone)));
 }
 
 QTEST_MAIN(tst_MainWindow)
