@@ -187,9 +187,11 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
     connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
     connect(&watcher, &Watcher::log, this, &Body::log);
-    if (!watches.isEmpty())
+    if (!watches.isEmpty()) {
         insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
-        // The session ends: the session manager may end the program without a close.
+    }
+
+    // The session ends: the session manager may end the program without a close.
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, &jogEngine, &JogEngine::haltAll);
 #endif
