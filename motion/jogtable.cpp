@@ -2,6 +2,7 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/optionreader.h"
 #include "input/gamepadnames.h"
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
@@ -14,22 +15,6 @@
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
-
-// A finite number, or none: "nan" and "inf" read as numbers but bound nothing.
-bool readNumber(const QString &text, double &number)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return false;
-    number = value;
-    return true;
-}
-
 bool isAxisName(const QString &element)
 {
     static const QStringList axes = gamepadAxisNames();
@@ -39,35 +24,23 @@ bool isAxisName(const QString &element)
 // Reads the options after the stop command into `jog`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
 {
-    bool hasMax = false;
-    while (!walk.atEnd()) {
-        const QString item = walk.next();
-        // Blanks at the end of the line give an empty item, which is no option.
-        if (item.isEmpty())
-            continue;
-        if (item == QLatin1String("invert")) {
-            jog.invert = true;
-            continue;
-        }
-        const qsizetype equals = item.indexOf(u'=');
-        const QString option = equals < 0 ? item : item.left(equals);
-        const QString text = equals < 0 ? QString() : item.mid(equals + 1);
-        double number = 0.0;
-        if (equals < 0) {
-            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
-        } else if (option == QLatin1String("max")) {
-            hasMax = true;
-            if (readNumber(text, number) && number > 0.0)
-                jog.max = number;
-            else
-                problems.append(QStringLiteral("max %1 is not a number above 0").arg(quoted(text)));
-        } else if (option == QLatin1String("deadzone")) {
-            if (readNumber(text, number) && number >= 0.0 && number < 1.0)
-                jog.deadzone = number;
-            else
-                problems.append(QStringLiteral("deadzone %1 is not a number from 0 to below 1")
-                                    .arg(quoted(text)));
-        } else if (option == QLatin1String("curve")) {
+    OptionReader options(problems);
+    options.flag(QStringLiteral("invert"), jog.invert);
+    options.custom(
+        QStringLiteral("max"),
+        [&jog](const QString &text) {
+            double number = 0.0;
+            if (!OptionReader::readNumber(text, number) || number <= 0.0)
+                return false;
+            jog.max = number;
+            return true;
+        },
+        QStringLiteral("max %1 is not a number above 0"));
+    options.number(QStringLiteral("deadzone"), jog.deadzone, 0.0, 1.0, true,
+                   QStringLiteral("a number from 0 to below 1"));
+    options.custom(
+        QStringLiteral("curve"),
+        [&jog](const QString &text) {
             if (text == QLatin1String("linear"))
                 jog.curve = Jog::Curve::Linear;
             else if (text == QLatin1String("quadratic"))
@@ -75,32 +48,17 @@ void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
             else if (text == QLatin1String("cubic"))
                 jog.curve = Jog::Curve::Cubic;
             else
-                problems.append(
-                    QStringLiteral("curve %1 is not linear, quadratic or cubic").arg(quoted(text)));
-        } else if (option == QLatin1String("rate")) {
-            // Below a line every ten seconds a jog is no jog, and the interval would not fit.
-            if (readNumber(text, number) && number >= Jog::minRate && number <= Jog::maxRate)
-                jog.rate = number;
-            else
-                problems.append(QStringLiteral("rate %1 is not a number from 0.1 to 100")
-                                    .arg(quoted(text)));
-        } else if (option == QLatin1String("decimals")) {
-            bool ok = false;
-            const int decimals = text.toInt(&ok, 10);
-            if (ok && decimals >= 0 && decimals <= 6)
-                jog.decimals = decimals;
-            else
-                problems.append(QStringLiteral("decimals %1 is not a whole number from 0 to 6")
-                                    .arg(quoted(text)));
-        } else if (option == QLatin1String("hold")) {
-            jog.holdId = text;
-            if (text.isEmpty())
-                problems.append(QStringLiteral("hold= names no button"));
-        } else {
-            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
-        }
-    }
-    if (!hasMax)
+                return false;
+            return true;
+        },
+        QStringLiteral("curve %1 is not linear, quadratic or cubic"));
+    // Below a line every ten seconds a jog is no jog, and the interval would not fit.
+    options.number(QStringLiteral("rate"), jog.rate, Jog::minRate, Jog::maxRate, false,
+                   QStringLiteral("a number from 0.1 to 100"));
+    options.whole(QStringLiteral("decimals"), jog.decimals, 0, 6);
+    options.text(QStringLiteral("hold"), jog.holdId, QStringLiteral("hold= names no button"));
+    options.read(walk);
+    if (!options.given(QStringLiteral("max")))
         problems.append(QStringLiteral("no max= option"));
 }
 

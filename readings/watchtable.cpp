@@ -2,17 +2,13 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/optionreader.h"
 
 #include <QDebug>
 #include <QSet>
 #include <cmath>
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
 
 // The longest interval between two queries: a day.
 constexpr double maxEvery = 86400.0;
@@ -26,59 +22,21 @@ bool answeredByThePanel(const QString &name)
         || name == QLatin1String("IsBusy");
 }
 
-void readName(const QString &option, const QString &text, QString &name, QStringList &problems)
-{
-    if (text.isEmpty())
-        problems.append(QStringLiteral("%1= gives no name").arg(option));
-    else
-        name = text;
-}
-
 // Reads the options after the node into `watch`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
 {
-    bool hasEvery = false;
-    while (!walk.atEnd()) {
-        const QString item = walk.next();
-        // Blanks at the end of the line give an empty item, which is no option.
-        if (item.isEmpty())
-            continue;
-        const qsizetype equals = item.indexOf(u'=');
-        const QString option = equals < 0 ? item : item.left(equals);
-        const QString text = equals < 0 ? QString() : item.mid(equals + 1);
-        if (equals < 0) {
-            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
-        } else if (option == QLatin1String("event")) {
-            readName(option, text, watch.event, problems);
-        } else if (option == QLatin1String("busy")) {
-            readName(option, text, watch.busy, problems);
-        } else if (option == QLatin1String("ask")) {
-            readName(option, text, watch.ask, problems);
-        } else if (option == QLatin1String("unit")) {
-            readName(option, text, watch.unit, problems);
-        } else if (option == QLatin1String("every")) {
-            hasEvery = true;
-            bool ok = false;
-            const double seconds = text.toDouble(&ok);
-            if (ok && std::isfinite(seconds) && seconds >= Watch::minEvery && seconds <= maxEvery)
-                watch.every = seconds;
-            else
-                problems.append(QStringLiteral("every %1 is not a number of seconds from 0.2 to "
-                                               "86400")
-                                    .arg(quoted(text)));
-        } else if (option == QLatin1String("decimals")) {
-            bool ok = false;
-            const int decimals = text.toInt(&ok, 10);
-            if (ok && decimals >= 0 && decimals <= maxDecimals)
-                watch.decimals = decimals;
-            else
-                problems.append(QStringLiteral("decimals %1 is not a whole number from 0 to 9")
-                                    .arg(quoted(text)));
-        } else {
-            problems.append(QStringLiteral("unknown option %1").arg(quoted(item)));
-        }
+    OptionReader options(problems);
+    for (const auto &[name, target] : {std::pair {QStringLiteral("event"), &watch.event},
+                                       std::pair {QStringLiteral("busy"), &watch.busy},
+                                       std::pair {QStringLiteral("ask"), &watch.ask},
+                                       std::pair {QStringLiteral("unit"), &watch.unit}}) {
+        options.text(name, *target, QStringLiteral("%1= gives no name").arg(name));
     }
-    if (hasEvery && watch.ask.isEmpty())
+    options.number(QStringLiteral("every"), watch.every, Watch::minEvery, maxEvery, false,
+                   QStringLiteral("a number of seconds from 0.2 to 86400"));
+    options.whole(QStringLiteral("decimals"), watch.decimals, 0, maxDecimals);
+    options.read(walk);
+    if (options.given(QStringLiteral("every")) && watch.ask.isEmpty())
         problems.append(QStringLiteral("every= without ask=: there is no query to repeat"));
 }
 
