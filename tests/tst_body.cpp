@@ -87,6 +87,7 @@ private slots:
     void elementWithoutButtonLine_data();
     void elementWithoutButtonLine();
     void loggedOutCommandIsLoggedNotWritten();
+    void nodeThatIsDownIsSaidInRed();
 
     void unsentCommandsMarked_data();
     void unsentCommandsMarked();
@@ -828,6 +829,23 @@ void tst_Body::loggedOutCommandIsLoggedNotWritten()
              QStringLiteral("Stars is not ready (Vexlor>Shutter SetValue 1)"));
     QVERIFY(!body_->stars_->isConnected());
     QCOMPARE(lines(server_->receivedLines()), QByteArrayList {"Vexlor secret-key-1"});
+}
+
+// The command went out, but the server answers that its node is not there: the log says it
+// after the line, in red, so that the press does not read as done.
+void tst_Body::nodeThatIsDownIsSaidInRed()
+{
+    server_->setBounceUnknown(true);
+    STEP(startExample());
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QSignalSpy logs(body_.get(), &Body::log);
+    QVERIFY(pad->setButton(buttonX, true));
+    QVERIFY(QTest::qWaitFor([&] { return logs.size() >= 2; }, 5000));
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Stars: Shutter SetValue 1"));
+    QCOMPARE(logs.at(1).at(0).toString(), QStringLiteral("Shutter is down: SetValue not done"));
+    QCOMPARE(logs.at(1).at(1).value<QColor>(), QColor(255, 0, 0));
 }
 
 void tst_Body::unsentCommandsMarked_data()
