@@ -170,8 +170,9 @@ start_stage() {
     for node in "${stage_nodes[@]}"; do motors+=(--motor "$node"); done
     (
         trap '' HUP
-        exec "$stage" --port "$port" --keys "$key_folder" "${motors[@]}" "${stage_options[@]}" \
-            >"$stage_log" 2>&1 9>&-
+        # starslite listens on 127.0.0.1 only, whatever the configuration calls it.
+        exec "$stage" --port "$port" --keys "$key_folder" --host 127.0.0.1 "${motors[@]}" \
+            "${stage_options[@]}" >"$stage_log" 2>&1 9>&-
     ) &
     stage_pid=$!
     local n

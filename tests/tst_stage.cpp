@@ -489,11 +489,18 @@ void tst_Stage::onTheServer()
 void tst_Stage::program_data()
 {
     QTest::addColumn<QStringList>("keyArguments");
-    QTest::addColumn<bool>("accepted");
+    // What the program prints before it ends with status 1; none: both nodes log in.
+    QTest::addColumn<QStringList>("refusals");
 
-    QTest::newRow("key folder") << QStringList {"--keys", keyFolder_} << true;
-    QTest::newRow("one key file for every node")
-        << QStringList {"--key-file", dir_.filePath("wrong.key")} << false;
+    QTest::newRow("key folder") << QStringList {"--keys", keyFolder_} << QStringList();
+    QTest::newRow("one key file for every node, a wrong one")
+        << QStringList {"--key-file", dir_.filePath("wrong.key")}
+        << QStringList {"Stage2X: log-in refused: System>Stage2X Er: Bad key",
+                        "Stage1: log-in refused: System>Stage1 Er: Bad key"};
+    QTest::newRow("a key folder without the nodes' keys")
+        << QStringList {"--keys", dir_.path()}
+        << QStringList {"Stage2X: cannot read the key file " + dir_.filePath("Stage2X.key"),
+                        "Stage1: cannot read the key file " + dir_.filePath("Stage1.key")};
 }
 
 // The program as the start scripts run it: two nodes, one of them the motor itself, on the
@@ -501,7 +508,7 @@ void tst_Stage::program_data()
 void tst_Stage::program()
 {
     QFETCH(QStringList, keyArguments);
-    QFETCH(bool, accepted);
+    QFETCH(QStringList, refusals);
 
     const quint16 port = startServer();
     QVERIFY(port != 0);
@@ -517,19 +524,22 @@ void tst_Stage::program()
                              "Stage1.X1", "--ccw-limit", "-50", "--speed", "500"}
                     + keyArguments);
     QVERIFY(stage.waitForStarted());
-    if (!accepted) {
+    if (!refusals.isEmpty()) {
         QVERIFY(stage.waitForFinished(waitMs));
         QCOMPARE(stage.exitCode(), 1);
-        const QByteArray out = stage.readAllStandardOutput();
-        QVERIFY2(out.contains("Stage2X: log-in refused: System>Stage2X Er: Bad key"), out);
-        QVERIFY2(out.contains("Stage1: log-in refused"), out);
+        const QString out = QString::fromUtf8(stage.readAllStandardOutput());
+        for (const QString &refusal : refusals)
+            QVERIFY2(out.contains(refusal), qPrintable(out));
         return;
     }
     QCOMPARE(readLine(listener), QByteArray("Stage2X>Vexlor _Connected"));
     QByteArray out;
+    // Ends at the log-in, or at once when a node was refused or the program ended.
     QTRY_VERIFY_WITH_TIMEOUT((out += stage.readAllStandardOutput()).contains("Stage1 logged in")
+                                 || out.contains("refused")
                                  || stage.state() == QProcess::NotRunning,
                              waitMs);
+    QVERIFY2(out.contains("Stage1 logged in"), out.constData());
     listener.write("Vexlor>Stage2X JogMinus\n");
     QCOMPARE(readLine(listener), QByteArray("Stage2X>Vexlor @JogMinus Ok:"));
     QCOMPARE(readLine(listener), QByteArray("Stage2X>Vexlor _ChangedIsBusy 1"));
