@@ -2,6 +2,67 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>ActionSetTable</name>
+    <message>
+        <source>Action Sets</source>
+        <translation>動作セット</translation>
+    </message>
+    <message>
+        <source>Set Name</source>
+        <translation>セット名</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状態</translation>
+    </message>
+</context>
+<context>
+    <name>ActionTable</name>
+    <message>
+        <source>Actions</source>
+        <translation>動作</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>コマンド</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>パラメータ</translation>
+    </message>
+    <message>
+        <source>Using</source>
+        <translation>使用</translation>
+    </message>
+</context>
+<context>
+    <name>AssignTable</name>
+    <message>
+        <source>Assigns</source>
+        <translation>割り当て</translation>
+    </message>
+    <message>
+        <source>Controller ID</source>
+        <translation>コントローラID</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>イベント</translation>
+    </message>
+    <message>
+        <source>ActionIds</source>
+        <translation>動作ID</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>動作</translation>
+    </message>
+</context>
+<context>
     <name>Body</name>
     <message>
         <source>Do Nothin</source>
@@ -10,6 +71,57 @@
     <message>
         <source>Vexlor</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>動作</translation>
+    </message>
+    <message>
+        <source>Buttons</source>
+        <translation>ボタン</translation>
+    </message>
+    <message>
+        <source>Action Sets</source>
+        <translation>動作セット</translation>
+    </message>
+    <message>
+        <source>Controllers</source>
+        <translation>コントローラ</translation>
+    </message>
+    <message>
+        <source>Assigns</source>
+        <translation>割り当て</translation>
+    </message>
+    <message>
+        <source>Jogs</source>
+        <translation>ジョグ</translation>
+    </message>
+    <message>
+        <source>%1 left the server while moving: its stop goes out when it is back</source>
+        <translation>%1 が移動中にサーバから離れました: 戻ったときに停止を送ります</translation>
+    </message>
+    <message>
+        <source>%1 left the server</source>
+        <translation>%1 がサーバから離れました</translation>
+    </message>
+    <message>
+        <source>%1 is back on the server</source>
+        <translation>%1 がサーバに戻りました</translation>
+    </message>
+</context>
+<context>
+    <name>ButtonCatalogue</name>
+    <message>
+        <source>Buttons</source>
+        <translation>ボタン</translation>
+    </message>
+    <message>
+        <source>ID of Button</source>
+        <translation>ボタンID</translation>
+    </message>
+    <message>
+        <source>Name of Button</source>
+        <translation>ボタン名</translation>
     </message>
 </context>
 <context>
@@ -40,6 +152,102 @@
     </message>
 </context>
 <context>
+    <name>ControllerCatalogue</name>
+    <message>
+        <source>Controllers</source>
+        <translation>コントローラ</translation>
+    </message>
+    <message>
+        <source>Type Id</source>
+        <translation>種別ID</translation>
+    </message>
+    <message>
+        <source>Other Info</source>
+        <translation>その他の情報</translation>
+    </message>
+</context>
+<context>
+    <name>Dispatcher</name>
+    <message>
+        <source>Stars: %1 %2</source>
+        <translation>Stars宛: %1 %2</translation>
+    </message>
+    <message>
+        <source> (not sent: locked by %1)</source>
+        <translation> (未送信: %1 がロック中)</translation>
+    </message>
+    <message>
+        <source> (not sent: %1)</source>
+        <translation> (未送信: %1)</translation>
+    </message>
+    <message>
+        <source>Activate %1</source>
+        <translation>%1 を有効化</translation>
+    </message>
+    <message>
+        <source>Deactivate %1</source>
+        <translation>%1 を無効化</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>%1 を選択</translation>
+    </message>
+</context>
+<context>
+    <name>JogTable</name>
+    <message>
+        <source>Jogs</source>
+        <translation>ジョグ</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation>コントローラ</translation>
+    </message>
+    <message>
+        <source>Axis</source>
+        <translation>軸</translation>
+    </message>
+    <message>
+        <source>Node</source>
+        <translation>ノード</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>コマンド</translation>
+    </message>
+    <message>
+        <source>Stop Command</source>
+        <translation>停止コマンド</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>Using</source>
+        <translation>使用</translation>
+    </message>
+</context>
+<context>
+    <name>LockBanner</name>
+    <message>
+        <source>Unlock here</source>
+        <translation>ここでロック解除</translation>
+    </message>
+    <message>
+        <source>Locked by %1</source>
+        <translation>%1 がロック中</translation>
+    </message>
+    <message>
+        <source>Locked by %1: %2</source>
+        <translation>%1 がロック中: %2</translation>
+    </message>
+</context>
+<context>
     <name>LogArea</name>
     <message>
         <source>Keep at End</source>
@@ -56,6 +264,63 @@
     <message>
         <source>Write To</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsPanel</name>
+    <message>
+        <source>Readings</source>
+        <translation>読み値</translation>
+    </message>
+    <message>
+        <source>moving</source>
+        <translation>移動中</translation>
+    </message>
+    <message>
+        <source>Stale: not logged in to the server</source>
+        <translation>古い値: サーバに未ログイン</translation>
+    </message>
+    <message>
+        <source>Stale: %1 left the server</source>
+        <translation>古い値: %1 がサーバから離れました</translation>
+    </message>
+    <message>
+        <source>Stale: no new value since the log-in</source>
+        <translation>古い値: ログイン後の新しい値なし</translation>
+    </message>
+    <message>
+        <source>at limit</source>
+        <translation>リミット</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteLock</name>
+    <message>
+        <source>Locked by %1</source>
+        <translation>%1 がロックしました</translation>
+    </message>
+    <message>
+        <source>Locked by %1: %2</source>
+        <translation>%1 がロックしました: %2</translation>
+    </message>
+    <message>
+        <source>Unlocked by %1</source>
+        <translation>%1 がロックを解除しました</translation>
+    </message>
+    <message>
+        <source>Unlocked here; the lock was held by %1</source>
+        <translation>ここでロックを解除しました (%1 のロック)</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyLog</name>
+    <message>
+        <source>%1 is down: %2 not done</source>
+        <translation>%1 は停止中: %2 は実行されず</translation>
+    </message>
+    <message>
+        <source>%1 refused %2: %3</source>
+        <translation>%1 が %2 を拒否: %3</translation>
     </message>
 </context>
 <context>
@@ -81,15 +346,15 @@
     <name>SetStrip</name>
     <message>
         <source>Action Sets:</source>
-        <translation type="unfinished"></translation>
+        <translation>動作セット:</translation>
     </message>
     <message>
         <source>Active</source>
-        <translation type="unfinished"></translation>
+        <translation>有効</translation>
     </message>
     <message>
         <source>Inactive</source>
-        <translation type="unfinished"></translation>
+        <translation>無効</translation>
     </message>
 </context>
 <context>
@@ -150,12 +415,121 @@
         <source>localhost</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not connected</source>
+        <translation>未接続</translation>
+    </message>
+    <message>
+        <source>not logged in</source>
+        <translation>未ログイン</translation>
+    </message>
+    <message>
+        <source>write failed</source>
+        <translation>書き込み失敗</translation>
+    </message>
+    <message>
+        <source>---- Snd %1</source>
+        <translation>---- 送信 %1</translation>
+    </message>
 </context>
 <context>
     <name>StarsLink</name>
     <message>
         <source>Stopped retrying the connection to %1</source>
         <translation>%1 への再接続を止めました</translation>
+    </message>
+    <message>
+        <source>Connection to %1 cancelled</source>
+        <translation>%1 への接続を取り消しました</translation>
+    </message>
+    <message>
+        <source>Retrying the connection to %1 every %2 s</source>
+        <translation>%1 への再接続を %2 秒ごとに試みます</translation>
+    </message>
+    <message>
+        <source>Stars server %1: %2</source>
+        <translation>Starsサーバ %1: %2</translation>
+    </message>
+    <message>
+        <source>Log-in to %1 did not succeed; not retrying</source>
+        <translation>%1 へのログインに失敗しました。再接続しません</translation>
+    </message>
+    <message>
+        <source>Stars server %1: no answer to the connection request within %2 s</source>
+        <translation>Starsサーバ %1: %2 秒以内に接続要求への応答がありません</translation>
+    </message>
+    <message>
+        <source>Stars server %1 did not close the connection within %2 s; connection dropped</source>
+        <translation>Starsサーバ %1 が %2 秒以内に接続を閉じませんでした。接続を破棄しました</translation>
+    </message>
+    <message>
+        <source>no challenge from the server within %1 s; connection closed</source>
+        <translation>%1 秒以内にサーバからチャレンジがありません。接続を閉じました</translation>
+    </message>
+    <message>
+        <source>no answer to the key from the server within %1 s; connection closed</source>
+        <translation>%1 秒以内にサーバからキーへの応答がありません。接続を閉じました</translation>
+    </message>
+    <message>
+        <source>line from the server too long; connection closed</source>
+        <translation>サーバからの行が長すぎます。接続を閉じました</translation>
+    </message>
+    <message>
+        <source>msg from stars[%1]</source>
+        <translation>Starsから受信[%1]</translation>
+    </message>
+    <message>
+        <source>Reconnected to %1</source>
+        <translation>%1 に再接続しました</translation>
+    </message>
+    <message>
+        <source>Connected To Stars</source>
+        <translation>Starsに接続しました</translation>
+    </message>
+    <message>
+        <source>I have no key to exchange with Stars.</source>
+        <translation>Starsと交換するキーがありません。</translation>
+    </message>
+    <message>
+        <source>sending key [%1][%2]</source>
+        <translation>キー送信 [%1][%2]</translation>
+    </message>
+    <message>
+        <source>opening key file [%1]</source>
+        <translation>keyファイルを開きます [%1]</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open key file [%1]</source>
+        <translation>keyファイルを開けません [%1]</translation>
+    </message>
+    <message>
+        <source>1 line logged as sent did not go out: the connection ended</source>
+        <translation>送信と記録した 1 行は送られませんでした: 接続が切れました</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lines logged as sent did not go out: the connection ended</source>
+        <translation>
+            <numerusform>送信と記録した %n 行は送られませんでした: 接続が切れました</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the server does not read what is sent (more than %1 KiB waiting); connection closed</source>
+        <translation>サーバが送信を読み取りません (%1 KiB 以上が待機中)。接続を閉じました</translation>
+    </message>
+</context>
+<context>
+    <name>Watcher</name>
+    <message>
+        <source>Readings follow %1</source>
+        <translation>%1 の読み値を追跡します</translation>
+    </message>
+    <message>
+        <source>The server does not relay the events asked for: %1</source>
+        <translation>サーバが要求したイベントを中継しません: %1</translation>
+    </message>
+    <message>
+        <source>Reading %1 from %2: %3</source>
+        <translation>読み値 %1 (%2): %3</translation>
     </message>
 </context>
 </TS>
