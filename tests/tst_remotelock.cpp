@@ -401,14 +401,24 @@ void tst_RemoteLock::longReasonIsCut()
 void tst_RemoteLock::focusComesBackAtTheUnlock_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Unlock here clicked") << "click";
-    QTest::newRow("Unlock here pressed with the space bar") << "space";
-    QTest::newRow("holder unlocks while the button has the focus") << "holder";
+    QTest::addColumn<bool>("relock"); // the holder locks again while the button has the focus
+    QTest::addColumn<bool>("goneBefore"); // the widget that had the focus is hidden meanwhile
+
+    QTest::newRow("Unlock here clicked") << "click" << false << false;
+    QTest::newRow("Unlock here pressed with the space bar") << "space" << false << false;
+    QTest::newRow("holder unlocks while the button has the focus") << "holder" << false << false;
+    QTest::newRow("holder locked again before the unlock") << "space" << true << false;
+    // Then the focus goes nowhere rather than on to the host field.
+    QTest::newRow("widget of the focus hidden meanwhile") << "space" << false << true;
+    // A window hidden and shown again keeps its focus on the button.
+    QTest::newRow("window hidden and shown while locked") << "window" << false << false;
 }
 
 void tst_RemoteLock::focusComesBackAtTheUnlock()
 {
     QFETCH(QString, how);
+    QFETCH(bool, relock);
+    QFETCH(bool, goneBefore);
     startWith(lockLines);
     QApplication::setActiveWindow(body_.get());
     QVERIFY(QTest::qWaitForWindowActive(body_.get()));
@@ -425,14 +435,25 @@ void tst_RemoteLock::focusComesBackAtTheUnlock()
     } else {
         button->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), button);
-        if (how == QLatin1String("space"))
+        if (relock)
+            QVERIFY(ask("Scan1", "Lock scan, second part").endsWith("Ok:"));
+        if (goneBefore)
+            before->hide();
+        if (how == QLatin1String("window")) {
+            body_->hide();
+            body_->show();
+            QApplication::setActiveWindow(body_.get());
+            QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+            QCOMPARE(QApplication::focusWidget(), button);
             QTest::keyClick(button, Qt::Key_Space);
-        else
+        } else if (how == QLatin1String("space")) {
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
             QVERIFY(ask("Scan1", "Unlock").endsWith("Ok:"));
+        }
     }
     QTRY_VERIFY(!banner()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), before);
-    QVERIFY(QApplication::focusWidget() != body_->stars_->hostLE);
+    QCOMPARE(QApplication::focusWidget(), goneBefore ? nullptr : before);
 }
 
 // The lock belongs to the panel, not to the connection.
