@@ -13,11 +13,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <SDL3/SDL.h>
 #include <memory>
 
@@ -70,6 +73,7 @@ private slots:
     void quitRequestFinishes();
     void panelsInRowsOfTheirOwn();
     void clientLinesReachTheLog();
+    void failedSdlStartIsLogged();
     void answersRequestsOnceLoggedIn();
 
     void pressSendsReleaseDoesNot();
@@ -458,6 +462,22 @@ void tst_Body::clientLinesReachTheLog()
     QVERIFY(logText().contains(QLatin1String("sending key [Vexlor][")));
     QVERIFY(!logText().contains(QLatin1String("secret-key-1")));
     QVERIFY(server_->receivedLines().contains("Vexlor secret-key-1"));
+}
+
+// Without SDL the window still comes up and logs in; the log says in red why no controller will
+// ever show.
+void tst_Body::failedSdlStartIsLogged()
+{
+    SDL3c::setInitialiser([] { return SDL_SetError("gamepad subsystem unavailable"); });
+    const auto restore = qScopeGuard([] { SDL3c::setInitialiser(nullptr); });
+    STEP(startExample());
+    const QString said = QStringLiteral(
+        "SDL could not be started, no controller will be seen: gamepad subsystem unavailable");
+    QCOMPARE(logMessages().count(said), 1);
+    body_->logA_->flush();
+    const QTextCursor found = body_->logA_->LogDisp->document()->find(said);
+    QVERIFY(!found.isNull());
+    QCOMPARE(found.charFormat().foreground().color(), QColor(255, 0, 0));
 }
 
 void tst_Body::answersRequestsOnceLoggedIn()
