@@ -311,6 +311,10 @@
         <source>Unlocked here; the lock was held by %1</source>
         <translation>ここでロックを解除しました (%1 のロック)</translation>
     </message>
+    <message>
+        <source>Refused %1 from %2: %3</source>
+        <translation>%2 からの %1 を拒否しました: %3</translation>
+    </message>
 </context>
 <context>
     <name>ReplyLog</name>
@@ -341,6 +345,10 @@
         <source>[%1] : Controller [%2] Connected</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>SDL could not be started, no controller will be seen: %1</source>
+        <translation>SDL を開始できません。コントローラは認識されません: %1</translation>
+    </message>
 </context>
 <context>
     <name>SetStrip</name>
@@ -355,6 +363,13 @@
     <message>
         <source>Inactive</source>
         <translation>無効</translation>
+    </message>
+</context>
+<context>
+    <name>SignalWatcher</name>
+    <message>
+        <source>Termination, interrupt and hang-up signals are not watched (%1): one would end the program at once, without stopping what moves</source>
+        <translation>終了・割り込み・ハングアップのシグナルを監視できません (%1): シグナルを受けると、動いているものを止めずに直ちに終了します</translation>
     </message>
 </context>
 <context>
