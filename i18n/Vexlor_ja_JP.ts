@@ -320,7 +320,7 @@
     <name>ReplyLog</name>
     <message>
         <source>%1 is down: %2 not done</source>
-        <translation>%1 は停止中: %2 は実行されず</translation>
+        <translation>%1 はサーバにいません: %2 は未実行</translation>
     </message>
     <message>
         <source>%1 refused %2: %3</source>
