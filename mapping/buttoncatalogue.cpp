@@ -1,6 +1,7 @@
 #include "buttoncatalogue.h"
 
 #include "app/configstore.h"
+#include "app/optionreader.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -31,18 +32,31 @@ std::optional<double> ButtonCatalogue::parseDeadzone(const QString &text)
     return deadzone;
 }
 
+ButtonCatalogue::DeadzoneLine ButtonCatalogue::readDeadzone(const QString &value,
+                                                            ItemWalker::Report report)
+{
+    ItemWalker items(value, report);
+    DeadzoneLine line;
+    line.id = items.next();
+    const QString text = items.next();
+    line.deadzone = parseDeadzone(text);
+    if (!line.deadzone) {
+        line.problem
+            = QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(text));
+    }
+    return line;
+}
+
 // The last line for an id counts; a line with an unknown id or a value out of range changes
 // nothing (the configuration check names both).
 void ButtonCatalogue::setDeadzone(const QString &value)
 {
-    ItemWalker items(value);
-    const QString id = items.next();
-    const std::optional<double> deadzone = parseDeadzone(items.next());
-    if (!deadzone)
+    const DeadzoneLine line = readDeadzone(value);
+    if (!line.deadzone)
         return;
     for (ButtonEntry &entry : entries_) {
-        if (entry.id == id) {
-            entry.deadzone = *deadzone;
+        if (entry.id == line.id) {
+            entry.deadzone = *line.deadzone;
             return;
         }
     }

@@ -30,6 +30,16 @@ public:
     // The dead zone an AXIS_DEADZONE value gives: a number from 0 up to, not including, 1;
     // anything else gives none.
     [[nodiscard]] static std::optional<double> parseDeadzone(const QString &text);
+    // One AXIS_DEADZONE line (the text after the key): the BUTTON id it names and its dead zone,
+    // with what is wrong with the value; whether the id is an axis only the catalogue knows.
+    struct DeadzoneLine
+    {
+        QString id;
+        std::optional<double> deadzone;
+        QString problem;
+    };
+    [[nodiscard]] static DeadzoneLine readDeadzone(const QString &value,
+                                                   ItemWalker::Report report = ItemWalker::Warn);
 
     // The first entry, in catalogue order, whose element name equals `elementName` exactly;
     // null for an empty name.
