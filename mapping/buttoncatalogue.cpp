@@ -3,19 +3,15 @@
 #include "app/configstore.h"
 #include "app/optionreader.h"
 
-#include <QDebug>
-#include <QLabel>
-
 ButtonCatalogue::ButtonCatalogue()
-    : window_(tr("Buttons"), {tr("ID of Button"), tr("Name of Button")})
+    : rows_(tr("Buttons"), {tr("ID of Button"), tr("Name of Button")})
 {
 }
 
 void ButtonCatalogue::load(const ConfigStore &store)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("BUTTON")))
         add(value);
     for (const QString &value : store.values(QStringLiteral("AXIS_DEADZONE")))
@@ -54,12 +50,8 @@ void ButtonCatalogue::setDeadzone(const QString &value)
     const DeadzoneLine line = readDeadzone(value);
     if (!line.deadzone)
         return;
-    for (ButtonEntry &entry : entries_) {
-        if (entry.id == line.id) {
-            entry.deadzone = *line.deadzone;
-            return;
-        }
-    }
+    if (ButtonEntry *entry = rows_.find(line.id))
+        entry->deadzone = *line.deadzone;
 }
 
 ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report report)
@@ -75,17 +67,15 @@ ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report repo
 bool ButtonCatalogue::add(const QString &value)
 {
     ButtonEntry parsed = parse(value);
-    for (const ButtonEntry &entry : entries_) {
-        if (entry.id == parsed.id) {
-            qDebug().nospace() << "The same buttn of id " << parsed.id
-                               << " has already been registered";
-            return false;
-        }
+    if (!ids_.claim(parsed.id)) {
+        ids_.sayDuplicate(parsed.id);
+        return false;
     }
-    const QList<QLabel *> labels = window_.appendRow({parsed.elementName, parsed.displayName});
-    parsed.elementLabel = labels.at(0);
-    parsed.displayLabel = labels.at(1);
-    entries_.push_back(std::move(parsed));
+    const QStringList texts {parsed.elementName, parsed.displayName};
+    rows_.append(std::move(parsed), texts, [](ButtonEntry &entry, const QList<QLabel *> &labels) {
+        entry.elementLabel = labels.at(0);
+        entry.displayLabel = labels.at(1);
+    });
     return true;
 }
 
@@ -94,7 +84,7 @@ const ButtonEntry *ButtonCatalogue::findByElementName(const QString &elementName
     // An entry whose element name is missing names no element, even one SDL gives no name.
     if (elementName.isEmpty())
         return nullptr;
-    for (const ButtonEntry &entry : entries_) {
+    for (const ButtonEntry &entry : rows_.entries()) {
         if (entry.elementName == elementName)
             return &entry;
     }

@@ -75,24 +75,6 @@ QString nearest(const QString &word, const QStringList &candidates, bool ignoreC
     return best;
 }
 
-// The ids a table accepts: the first line with an id wins, later ones are dropped.
-struct Ids
-{
-    QStringList list;
-    QSet<QString> set;
-
-    // False when the id was there already.
-    bool add(const QString &id)
-    {
-        if (set.contains(id))
-            return false;
-        set.insert(id);
-        list.append(id);
-        return true;
-    }
-    [[nodiscard]] bool contains(const QString &id) const { return set.contains(id); }
-};
-
 QString location(const ConfigStore::Origin &origin)
 {
     if (origin.file.isEmpty())
@@ -218,10 +200,10 @@ private:
     {
         findings_.push_back({2 * entry + 1, location(store_.entryOrigin(entry)) + message});
     }
-    void reportMissing(qsizetype entry, const QString &kind, const QString &id, const Ids &ids)
+    void reportMissing(qsizetype entry, const QString &kind, const QString &id, const FirstIds &ids)
     {
         QString message = QStringLiteral("%1 %2 does not exist").arg(kind, quoted(id));
-        const QString guess = nearest(id, ids.list, false, suggestionBudget_);
+        const QString guess = nearest(id, ids.list(), false, suggestionBudget_);
         if (!guess.isEmpty())
             message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
         report(entry, message);
@@ -248,14 +230,15 @@ private:
     // The element name of each accepted BUTTON line that names one SDL knows, with the id of the
     // first line naming it: the one every controller's element takes.
     QHash<QString, QString> elementOwners_;
-    Ids actions_;
-    Ids sets_;
-    Ids buttons_;
-    Ids controllers_;
-    Ids jogs_;
+    FirstIds actions_ {ActionTable::duplicate};
+    // Set names may repeat: only what there is counts.
+    FirstIds sets_;
+    FirstIds buttons_ {ButtonCatalogue::duplicate};
+    FirstIds controllers_ {ControllerCatalogue::duplicate};
+    FirstIds jogs_ {ActionTable::duplicate};
     // The ids of the WATCH lines read so far that the table takes.
-    QSet<QString> watches_;
-    Ids lockNodes_;
+    FirstIds watches_ {WatchTable::duplicate};
+    FirstIds lockNodes_ {{"REMOTE_LOCK node", "is named already"}};
     // The SDL name each BUTTON id stands for (the first line with the id).
     QHash<QString, QString> buttonElements_;
     // Entries whose table drops them as duplicates: reported once, checked no further.
@@ -389,35 +372,31 @@ void Checker::collectIds()
         const QString upper = store_.entryKey(i).toUpper();
         const QString &rest = store_.entryRest(i);
         if (upper == QLatin1String("SET")) {
-            sets_.add(ActionSetTable::parse(rest, ItemWalker::Quiet).name);
+            sets_.claim(ActionSetTable::parse(rest, ItemWalker::Quiet).name);
             if (firstSet_ < 0)
                 firstSet_ = i;
             continue;
         }
         QString id;
         QString element;
-        Ids *ids = nullptr;
-        const char *duplicate = nullptr;
+        FirstIds *ids = nullptr;
         if (upper == QLatin1String("ACTION")) {
             id = ActionTable::parse(rest, ItemWalker::Quiet).id;
             ids = &actions_;
-            duplicate = "Caution !!!! Action of id %1 had already registered";
         } else if (upper == QLatin1String("BUTTON")) {
             const ButtonEntry button = ButtonCatalogue::parse(rest, ItemWalker::Quiet);
             id = button.id;
             element = button.elementName;
             ids = &buttons_;
-            duplicate = "The same buttn of id %1 has already been registered";
         } else if (upper == QLatin1String("CONTROLLER")) {
             id = ControllerCatalogue::parse(rest, ItemWalker::Quiet).id;
             ids = &controllers_;
-            duplicate = "The same controller of id %1 has already been registered";
         } else {
             continue;
         }
-        if (!ids->add(id)) {
+        if (!ids->claim(id)) {
             dropped_.insert(i);
-            report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
+            report(i, ids->duplicateText(id));
         } else if (ids == &buttons_) {
             buttonElements_.insert(id, element);
         }
@@ -427,11 +406,9 @@ void Checker::collectIds()
         if (store_.entryKey(i).toUpper() != QLatin1String("JOG"))
             continue;
         const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
-        if (actions_.contains(id) || !jogs_.add(id)) {
+        if (actions_.contains(id) || !jogs_.claim(id)) {
             dropped_.insert(i);
-            report(i,
-                   QStringLiteral("Caution !!!! Action of id %1 had already registered")
-                       .arg(quoted(id)));
+            report(i, jogs_.duplicateText(id));
         }
     }
 }
@@ -480,7 +457,7 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list.isEmpty())
+        if (jogs_.list().isEmpty())
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
         return;
     }
@@ -596,9 +573,9 @@ void Checker::checkWatch(qsizetype entry)
     const WatchTable::Reading reading = WatchTable::read(store_.entryRest(entry));
     const QString &id = reading.watch.id;
     if (watches_.contains(id))
-        report(entry, WatchTable::duplicateText(id));
+        report(entry, watches_.duplicateText(id));
     else if (reading.problems.isEmpty())
-        watches_.insert(id);
+        watches_.claim(id);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
 }
@@ -610,8 +587,8 @@ void Checker::checkRemoteLock(qsizetype entry)
     for (const QString &problem : line.problems)
         report(entry, problem);
     for (const QString &node : line.nodes) {
-        if (!lockNodes_.add(node))
-            report(entry, QStringLiteral("REMOTE_LOCK node %1 is named already").arg(quoted(node)));
+        if (!lockNodes_.claim(node))
+            report(entry, lockNodes_.duplicateText(node));
     }
 }
 
