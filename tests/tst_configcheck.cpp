@@ -265,6 +265,11 @@ void tst_ConfigCheck::findings_data()
 
     QTest::newRow("port in range")
         << QByteArray("STARS_Port 65535") << QByteArray() << QStringList {};
+    QTest::newRow("port 1") << QByteArray("STARS_Port 1") << QByteArray() << QStringList {};
+    QTest::newRow("port 65536")
+        << QByteArray("STARS_Port 65536") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; the "
+                        "connection goes to port 0"};
     QTest::newRow("port above 65535")
         << QByteArray("STARS_Port 70000") << QByteArray()
         << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
@@ -437,7 +442,7 @@ void tst_ConfigCheck::commandLine_data()
     QTest::newRow("request in the wrong case")
         << QStringList {"-check", "-CHECK"}
         << QStringList {"command line: unknown option \"-CHECK\" (did you mean \"-check\"?)"};
-    QTest::newRow("a number is a value, not an option")
+    QTest::newRow("a negative number is an option too")
         << QStringList {"-check", "-c", "main.cfg", "-5"}
         << QStringList {"command line: unknown option \"-5\""};
     QTest::newRow("options come before the files' lines")
