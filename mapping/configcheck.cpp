@@ -138,8 +138,9 @@ QString pollIntervalProblem(const QString &, const QString &value)
         .arg(quoted(value));
 }
 
-// What the window system takes off the command line before a normal start reads it (the
-// application's own options); -check builds no window system, so there they reach the store.
+// What the application takes off the command line before a normal start reads it (Qt's own
+// options, and on X11 those of the X11 plugin); -check builds no window system, so there they
+// reach the store.
 bool isWindowSystemOption(const QString &key)
 {
     static const QSet<QString> names {
@@ -152,6 +153,7 @@ bool isWindowSystemOption(const QString &key)
         QStringLiteral("-qwindowtitle"),
         QStringLiteral("-reverse"),
         QStringLiteral("-session"),
+        QStringLiteral("-testability"),
         QStringLiteral("-display"),
         QStringLiteral("-geometry"),
         QStringLiteral("-title"),
@@ -159,6 +161,7 @@ bool isWindowSystemOption(const QString &key)
         QStringLiteral("-visual"),
         QStringLiteral("-ncols"),
         QStringLiteral("-cmap"),
+        QStringLiteral("-icon"),
         QStringLiteral("-nograb"),
         QStringLiteral("-dograb"),
         QStringLiteral("-style"),
