@@ -12,6 +12,7 @@
 #include "motion/jog.h"
 #include "motion/jogtable.h"
 #include "stars/stars.h"
+#include "tests/messagecapture.h"
 #include "tests/panelprobe.h"
 #include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
@@ -117,6 +118,7 @@ private slots:
     void checkExitsWithOne();
     void repeatedIdHeldByTheFirstLine_data();
     void repeatedIdHeldByTheFirstLine();
+    void loadsOnlyOnce();
 
     void valuesOnTheWire_data();
     void valuesOnTheWire();
@@ -546,6 +548,30 @@ void tst_Jog::repeatedIdHeldByTheFirstLine()
     for (const Jog &jog : jogs->entries())
         nodes.append(jog.node);
     QCOMPARE(nodes, loadedNodes);
+}
+
+// A second load neither adds the jogs again nor takes their ids for repeats.
+void tst_Jog::loadsOnlyOnce()
+{
+    ConfigStore store;
+    store.set(QStringLiteral("JOG"), QStringLiteral("J1"),
+              QStringLiteral(" J1 \"X jog\" C1 A_LX Stage1 \"M {value}\" Stop max=1"));
+    store.set(QStringLiteral("CONTROLLER"), QStringLiteral("C1"), QStringLiteral(" C1 * *"));
+    store.set(QStringLiteral("BUTTON"), QStringLiteral("A_LX"), QStringLiteral(" A_LX leftx LX"));
+    ActionTable actions;
+    ButtonCatalogue buttons;
+    ControllerCatalogue controllers;
+    actions.load(store);
+    buttons.load(store);
+    controllers.load(store);
+    JogTable jogs;
+    jogs.load(store, actions, buttons, controllers);
+    QCOMPARE(jogs.entries().size(), size_t(1));
+    MessageCapture debugOutput;
+    jogs.load(store, actions, buttons, controllers);
+    QCOMPARE(jogs.entries().size(), size_t(1));
+    QCOMPARE(jogs.window().entryCount(), 1);
+    QCOMPARE(debugOutput.messages(), QStringList {});
 }
 
 void tst_Jog::checkExitsWithOne()
