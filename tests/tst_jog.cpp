@@ -79,17 +79,27 @@ QByteArray moveLine(const QByteArray &value)
 }
 
 // The JOG table as the main window loads it, after the tables it refers to.
-std::unique_ptr<JogTable> loadJogs(const ConfigStore &store)
+struct JogTables
 {
     ActionTable actions;
     ButtonCatalogue buttons;
     ControllerCatalogue controllers;
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
-    auto jogs = std::make_unique<JogTable>();
-    jogs->load(store, actions, buttons, controllers);
-    return jogs;
+    JogTable jogs;
+
+    void load(const ConfigStore &store)
+    {
+        actions.load(store);
+        buttons.load(store);
+        controllers.load(store);
+        jogs.load(store, actions, buttons, controllers);
+    }
+};
+
+std::unique_ptr<JogTables> loadJogs(const ConfigStore &store)
+{
+    auto tables = std::make_unique<JogTables>();
+    tables->load(store);
+    return tables;
 }
 
 // The raw reading whose model value (reading / 32767) is `v`.
@@ -497,8 +507,8 @@ void tst_Jog::checkNamesBrokenLines()
     });
     if (!usable)
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1|Mark")));
-    const auto jogsPtr = loadJogs(store);
-    const JogTable &jogs = *jogsPtr;
+    const auto tables = loadJogs(store);
+    const JogTable &jogs = tables->jogs;
     QCOMPARE(int(jogs.entries().size()), usable ? 1 : 0);
     QCOMPARE(jogs.window().entryCount(), usable ? 1 : 0);
 }
@@ -543,9 +553,9 @@ void tst_Jog::repeatedIdHeldByTheFirstLine()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
     if (!firstFindings.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
-    const auto jogs = loadJogs(store);
+    const auto tables = loadJogs(store);
     QStringList nodes;
-    for (const Jog &jog : jogs->entries())
+    for (const Jog &jog : tables->jogs.entries())
         nodes.append(jog.node);
     QCOMPARE(nodes, loadedNodes);
 }
@@ -558,17 +568,11 @@ void tst_Jog::loadsOnlyOnce()
               QStringLiteral(" J1 \"X jog\" C1 A_LX Stage1 \"M {value}\" Stop max=1"));
     store.set(QStringLiteral("CONTROLLER"), QStringLiteral("C1"), QStringLiteral(" C1 * *"));
     store.set(QStringLiteral("BUTTON"), QStringLiteral("A_LX"), QStringLiteral(" A_LX leftx LX"));
-    ActionTable actions;
-    ButtonCatalogue buttons;
-    ControllerCatalogue controllers;
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
-    JogTable jogs;
-    jogs.load(store, actions, buttons, controllers);
+    const auto tables = loadJogs(store);
+    const JogTable &jogs = tables->jogs;
     QCOMPARE(jogs.entries().size(), size_t(1));
     MessageCapture debugOutput;
-    jogs.load(store, actions, buttons, controllers);
+    tables->load(store);
     QCOMPARE(jogs.entries().size(), size_t(1));
     QCOMPARE(jogs.window().entryCount(), 1);
     QCOMPARE(debugOutput.messages(), QStringList {});
