@@ -188,7 +188,8 @@ public:
 
     // One line per key the program reads. A key that a table or a setting starts to read gets
     // its line here: a reader of its own lines (a member below), or, for a key whose last line
-    // alone counts, a function that names what is wrong with its value.
+    // alone counts, a function that names what is wrong with its value. A table whose ids other
+    // lines name also takes them in collectIds(), before any line is read.
     [[nodiscard]] static const std::vector<KeyReader> &readers();
     [[nodiscard]] static const KeyReader *readerOf(const QString &key, bool onCommandLine);
 
@@ -266,6 +267,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"SET", &Checker::checkSet},
         {"DEFAULT_SET", &Checker::noteDefaultSet},
         {"BUTTON", &Checker::checkButton},
+        // Its ids are all there is to check (collectIds).
         {"CONTROLLER"},
         {"ASSIGN", &Checker::checkAssign},
         {"JOG", &Checker::checkJog},
