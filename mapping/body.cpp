@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVarLengthArray>
 #include <QtMath>
@@ -173,6 +174,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
                         return sendToNode(node, text, kind == JogEngine::LineKind::Stop);
                     });
     setUpRemoteLock(store);
+    setUpPadFeedback(store);
     // The first lines of a log-in are the stops owed from before.
     connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
     connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
@@ -254,6 +256,8 @@ void Body::padStatChanged(Pad *p)
     const QString &trigger = changed->id;
     const QString &ctrl = p->ctrlId();
     const double value = p->lastChangedValue();
+    dispatchingPad_ = p->instanceId();
+    const auto dispatched = qScopeGuard([this] { dispatchingPad_.reset(); });
 
     // Every condition is tested before anything fires, so internal commands fired below cannot
     // change which assignments were collected.
@@ -295,6 +299,8 @@ bool Body::sendToNode(const QString &node, const QString &text, bool isStop)
         emit log(tr("Stars: %1 %2").arg(node, text)
                      + tr(" (not sent: locked by %1)").arg(remoteLock.holder()),
                  QColor(255, 0, 0));
+        if (dispatchingPad_)
+            padFeedback.heldByLock(*dispatchingPad_);
         return false;
     }
     const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
@@ -305,6 +311,8 @@ bool Body::sendToNode(const QString &node, const QString &text, bool isStop)
         return true;
     }
     emit log(line + tr(" (not sent: %1)").arg(Stars::reasonText(sent)), QColor(255, 0, 0));
+    if (dispatchingPad_)
+        padFeedback.notSent(*dispatchingPad_);
     return false;
 }
 
@@ -356,6 +364,30 @@ void Body::setUpRemoteLock(const ConfigStore &store)
     lockBanner_ = new LockBanner(this);
     connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
+}
+
+void Body::setUpPadFeedback(const ConfigStore &store)
+{
+    padFeedback.setEnabled(
+        PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
+    if (!padFeedback.isEnabled())
+        return;
+    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+        switch (state) {
+        case ConnectStat::Connected:
+            padFeedback.setConnection(PadFeedback::Connection::LoggedIn);
+            break;
+        case ConnectStat::Connecting:
+        case ConnectStat::Retrying:
+            padFeedback.setConnection(PadFeedback::Connection::Retrying);
+            break;
+        default:
+            padFeedback.setConnection(PadFeedback::Connection::Disconnected);
+            break;
+        }
+    });
+    connect(&remoteLock, &RemoteLock::lockedChanged, &padFeedback, &PadFeedback::setLocked);
+    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
 }
 
 void Body::lockChanged(bool locked)

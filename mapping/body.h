@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedback/padfeedback.h"
 #include "input/sdl3c.h"
 #include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
@@ -16,6 +17,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <optional>
 
 class ConfigStore;
 class LockBanner;
@@ -54,15 +56,21 @@ private:
     // Keeps the controllers' area from taking more room than their panels need.
     void fitPadsArea();
     // Sends one command to a node and logs it, marked when it did not go out; true when written.
-    // While the panel is locked only stops go out.
+    // While the panel is locked only stops go out. A command that a controller set off and that
+    // did not go out makes that controller rumble.
     bool sendToNode(const QString &node, const QString &text, bool isStop = false);
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
+    // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback).
+    void setUpPadFeedback(const ConfigStore &store);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
     SDL3c sdl3c;
+    PadFeedback padFeedback {sdl3c.pads()};
+    // The controller whose change is being dispatched, while it is.
+    std::optional<quint32> dispatchingPad_;
     ActionTable actions;
     ActionSetTable actionSets;
     ControllerCatalogue controllers;

@@ -2,6 +2,7 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "feedback/padfeedback.h"
 #include "input/gamepadnames.h"
 #include "input/pollinterval.h"
 #include "mapping/actionsettable.h"
@@ -177,6 +178,7 @@ QStringList Checker::run()
     collectIds();
     const qsizetype count = store_.entryCount();
     qsizetype lastPollInterval = -1;
+    qsizetype lastPadFeedback = -1;
     for (qsizetype i = 0; i < count; ++i) {
         // What the user typed on the command line is seen at once; only the files are checked.
         if (store_.entryOrigin(i).file == ConfigStore::commandLine())
@@ -206,6 +208,8 @@ QStringList Checker::run()
             lastDefaultSet_ = i;
         else if (upper == QLatin1String("POLL_INTERVAL"))
             lastPollInterval = i;
+        else if (upper == QLatin1String("PAD_FEEDBACK"))
+            lastPadFeedback = i;
     }
 
     // Only the last DEFAULT_SET line counts.
@@ -227,6 +231,16 @@ QStringList Checker::run()
             report(lastPollInterval,
                    QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 "
                                   "to 10; the pump polls every 10 ms")
+                       .arg(quoted(text)));
+        }
+    }
+
+    if (lastPadFeedback >= 0) {
+        const QString text = store_.value(QStringLiteral("PAD_FEEDBACK"));
+        if (!PadFeedback::switchOf(text)) {
+            report(lastPadFeedback,
+                   QStringLiteral("PAD_FEEDBACK %1 is neither on nor off; the controllers stay "
+                                  "silent")
                        .arg(quoted(text)));
         }
     }
@@ -528,6 +542,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("AXIS_DEADZONE"),
         QStringLiteral("WATCH"),
         QStringLiteral("REMOTE_LOCK"),
+        QStringLiteral("PAD_FEEDBACK"),
         QStringLiteral("-c"),
         QStringLiteral("-config"),
         QStringLiteral("-e"),
