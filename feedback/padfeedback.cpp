@@ -26,11 +26,9 @@ std::optional<bool> PadFeedback::switchOf(const QString &text)
 
 QColor PadFeedback::colourOf(Connection connection, bool locked)
 {
-    if (locked)
-        return QColor(0, 0, 255);
     switch (connection) {
     case Connection::LoggedIn:
-        return QColor(0, 255, 0);
+        return locked ? QColor(0, 0, 255) : QColor(0, 255, 0);
     case Connection::Retrying:
         return QColor(255, 160, 0);
     case Connection::Disconnected:

@@ -39,7 +39,8 @@ public:
     // The value of PAD_FEEDBACK: "on" or "off" in any case, blanks around it ignored; none for
     // anything else.
     [[nodiscard]] static std::optional<bool> switchOf(const QString &text);
-    // The light's colour for a state of the connection; a lock shows whatever the connection.
+    // The light's colour for a state of the connection. A lock shows while logged in: without a
+    // connection nothing goes out anyway, and the way back to it is what the operator needs.
     [[nodiscard]] static QColor colourOf(Connection connection, bool locked);
 
     void setEnabled(bool enabled);

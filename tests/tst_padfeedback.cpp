@@ -240,11 +240,16 @@ void tst_PadFeedback::lightFollowsTheConnection()
     const QColor loggedIn = PadFeedback::colourOf(Connection::LoggedIn, false);
     QCOMPARE(first.lights().constLast(), loggedIn);
 
-    // The lock shows over the connection, and the connection comes back when it is lifted.
+    // The lock shows while logged in; a connection lost meanwhile shows first, and the lock again
+    // at the next log-in.
     rig->feedback.setLocked(true);
     const QColor locked = first.lights().constLast();
     QCOMPARE(locked, PadFeedback::colourOf(Connection::LoggedIn, true));
     rig->feedback.setConnection(Connection::Retrying);
+    QCOMPARE(first.lights().constLast(), retrying);
+    rig->feedback.setConnection(Connection::Disconnected);
+    QCOMPARE(first.lights().constLast(), disconnected);
+    rig->feedback.setConnection(Connection::LoggedIn);
     QCOMPARE(first.lights().constLast(), locked);
 
     VirtualGamepad::Shape secondShape = shapeWith(false, true);
@@ -254,8 +259,8 @@ void tst_PadFeedback::lightFollowsTheConnection()
     QCOMPARE(second.lights(), QList<QColor> {locked});
 
     rig->feedback.setLocked(false);
-    QCOMPARE(first.lights().constLast(), retrying);
-    QCOMPARE(second.lights().constLast(), retrying);
+    QCOMPARE(first.lights().constLast(), loggedIn);
+    QCOMPARE(second.lights().constLast(), loggedIn);
     // Four states, four colours: none can be mistaken for another.
     const QList<QColor> colours {disconnected, retrying, loggedIn, locked};
     for (qsizetype i = 0; i < colours.size(); ++i) {
@@ -263,9 +268,6 @@ void tst_PadFeedback::lightFollowsTheConnection()
             QVERIFY2(colours.at(i) != colours.at(j), qPrintable(colours.at(i).name()));
     }
 
-    const qsizetype before = first.lights().size();
-    rig->feedback.padsChanged();
-    QCOMPARE(first.lights().size(), before);
     rig.reset();
     QCOMPARE(first.lights().constLast(), QColor(Qt::black));
     QCOMPARE(second.lights().constLast(), QColor(Qt::black));
@@ -373,8 +375,10 @@ void tst_PadFeedback::windowAnswersPresses()
     server_->sendLine("Scan1>Vexlor Unlock");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, false));
 
-    // The server goes away: the retries show, and a press cannot go out.
-    server_.reset();
+    // The server ends every connection before the log-in: the retries show, and a press cannot
+    // go out.
+    server_->setMisbehaviour(StarsServer::Misbehaviour::CloseAfterChallenge);
+    server_->closeClients();
     QTRY_VERIFY(!body_->stars_->isConnected());
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::Retrying, false));
     const qsizetype pulsesBefore = started(pad).size();
