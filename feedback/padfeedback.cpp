@@ -3,6 +3,15 @@
 #include "input/pad.h"
 #include "input/pads.h"
 
+namespace {
+
+QString keyOf(const QString &node, const QString &command)
+{
+    return node + u' ' + command;
+}
+
+} // namespace
+
 PadFeedback::PadFeedback(const Pads &pads, QObject *parent)
     : QObject(parent)
     , pads_(pads)
@@ -56,6 +65,20 @@ void PadFeedback::refused(quint32 pad)
 void PadFeedback::heldByLock(quint32 pad)
 {
     pulse(pad, longLow, longHigh, longPulse);
+}
+
+void PadFeedback::sentBy(quint32 pad, const QString &node, const QString &text)
+{
+    const QString command = text.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (!command.isEmpty())
+        senders_.insert(keyOf(node, command), pad);
+}
+
+void PadFeedback::commandRefused(const QString &node, const QString &command)
+{
+    const auto sender = senders_.constFind(keyOf(node, command));
+    if (sender != senders_.constEnd())
+        refused(*sender);
 }
 
 void PadFeedback::setConnection(Connection connection)

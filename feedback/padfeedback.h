@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <chrono>
 #include <optional>
@@ -54,6 +55,11 @@ public slots:
     void notSent(quint32 pad);
     void refused(quint32 pad);
     void heldByLock(quint32 pad);
+    // The controller `pad` sent `text` to `node`: a refusal of that node and command word is
+    // told to it (to the one that sent it last).
+    void sentBy(quint32 pad, const QString &node, const QString &text);
+    // `node` answered its command `command` with "Er:".
+    void commandRefused(const QString &node, const QString &command);
     void setConnection(PadFeedback::Connection connection);
     void setLocked(bool locked);
     // A controller came: it takes the current colour.
@@ -67,4 +73,6 @@ private:
     bool enabled_ = false;
     Connection connection_ = Connection::Disconnected;
     bool locked_ = false;
+    // The controller that sent each "node command" last; as many as the configuration's commands.
+    QHash<QString, quint32> senders_;
 };

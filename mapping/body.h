@@ -11,6 +11,8 @@
 #include "mapping/dispatcher.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
+#include "nodes/nodefollower.h"
+#include "nodes/replylog.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
 #include "stars/session.h"
@@ -72,6 +74,9 @@ private:
     void lockChanged(bool locked);
     // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback).
     void setUpPadFeedback(const ConfigStore &store);
+    // The server says a followed node left or came back.
+    void nodeLeft(const QString &node);
+    void nodeReturned(const QString &node);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
@@ -89,5 +94,7 @@ private:
     RemoteLock remoteLock;
     Dispatcher dispatcher;
     Session session;
+    ReplyLog replyLog;
+    NodeFollower nodeFollower;
     LockBanner *lockBanner_ = nullptr;
 };

@@ -73,6 +73,8 @@ bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isSto
     // The log must not show a command as gone that never reached the instrument.
     if (notSent.isEmpty()) {
         emit log(line);
+        if (dispatching_)
+            emit pressSent(*dispatching_, node, text);
         return true;
     }
     emit log(line + tr(" (not sent: %1)").arg(notSent), QColor(255, 0, 0));

@@ -50,6 +50,8 @@ signals:
     // out: the connection did not take it, or the lock held it back.
     void pressNotSent(quint32 pad);
     void pressHeldByLock(quint32 pad);
+    // The connection took a line that the controller's change set off.
+    void pressSent(quint32 pad, const QString &node, const QString &text);
 
 private:
     const AssignTable &assigns_;

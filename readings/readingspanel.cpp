@@ -96,15 +96,6 @@ QLabel *ReadingsPanel::staleLabel(int row) const
     return rows_.at(std::size_t(row)).stale;
 }
 
-void ReadingsPanel::setAtLimit(int row, bool atLimit)
-{
-    Row &shown = rows_.at(std::size_t(row));
-    if (shown.atLimit == atLimit)
-        return;
-    shown.atLimit = atLimit;
-    rowChanged(row);
-}
-
 void ReadingsPanel::rowChanged(int row)
 {
     rows_.at(std::size_t(row)).dirty = true;
@@ -176,11 +167,13 @@ void ReadingsPanel::showRow(std::size_t i)
     QString staleText;
     if (watcher_.link() == Watcher::Link::LoggedOut)
         staleText = tr("Stale: not logged in to the server");
+    else if (!reading.leftServer.isEmpty())
+        staleText = tr("Stale: %1 left the server").arg(reading.leftServer);
     else if (!reading.fresh)
         staleText = tr("Stale: no new value since the log-in");
     showStale(row, staleText);
     row.moving->setOn(reading.moving);
-    row.limit->setOn(row.atLimit);
+    row.limit->setOn(reading.atLimit);
 }
 
 // A node's error is a message, not a value: it reads as one, in the labels' font.

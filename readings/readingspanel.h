@@ -36,8 +36,6 @@ public:
 
     // Shows what changed now instead of at the next frame.
     void flush();
-    // Marks the reading "at limit" (from the next frame on) while its node stands at a limit.
-    void setAtLimit(int row, bool atLimit);
 
 private:
     struct Row
@@ -47,7 +45,6 @@ private:
         QLabel *stale = nullptr;
         StatusMark *moving = nullptr;
         StatusMark *limit = nullptr;
-        bool atLimit = false;
         bool dirty = true;
         // As shown, to touch only what changes.
         bool error = false;

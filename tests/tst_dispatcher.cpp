@@ -255,19 +255,21 @@ void tst_Dispatcher::pressesThatDidNotGoOut_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("notSent");
     QTest::addColumn<int>("heldBack");
+    QTest::addColumn<int>("told"); // lines sent, told with the controller
 
     const QString a = QStringLiteral("B_A");
     const QString x = QStringLiteral("A_LX");
     const QString b = QStringLiteral("B_B");
-    QTest::newRow("written") << a << 1.0 << false << QString() << 0 << 0;
-    QTest::newRow("not written") << a << 1.0 << false << "not logged in" << 1 << 0;
-    QTest::newRow("held back by the lock") << a << 1.0 << true << QString() << 0 << 1;
-    QTest::newRow("a jog's move not written") << x << 0.5 << false << "not connected" << 1 << 0;
-    QTest::newRow("a jog's move held back") << x << 0.5 << true << QString() << 0 << 1;
+    QTest::newRow("written") << a << 1.0 << false << QString() << 0 << 0 << 1;
+    QTest::newRow("not written") << a << 1.0 << false << "not logged in" << 1 << 0 << 0;
+    QTest::newRow("held back by the lock") << a << 1.0 << true << QString() << 0 << 1 << 0;
+    QTest::newRow("a jog's move not written")
+        << x << 0.5 << false << "not connected" << 1 << 0 << 0;
+    QTest::newRow("a jog's move held back") << x << 0.5 << true << QString() << 0 << 1 << 0;
     // Stops go out whatever the lock: a stop-all while locked is no refused press.
-    QTest::newRow("stop-all while locked") << b << 1.0 << true << QString() << 0 << 0;
+    QTest::newRow("stop-all while locked") << b << 1.0 << true << QString() << 0 << 0 << 1;
     QTest::newRow("a change that fires nothing")
-        << QStringLiteral("B_LS") << 1.0 << false << "not logged in" << 0 << 0;
+        << QStringLiteral("B_LS") << 1.0 << false << "not logged in" << 0 << 0 << 0;
 }
 
 void tst_Dispatcher::pressesThatDidNotGoOut()
@@ -278,6 +280,7 @@ void tst_Dispatcher::pressesThatDidNotGoOut()
     QFETCH(QString, refusal);
     QFETCH(int, notSent);
     QFETCH(int, heldBack);
+    QFETCH(int, told);
 
     Panel panel;
     QVERIFY(panel.load(tables
@@ -288,13 +291,17 @@ void tst_Dispatcher::pressesThatDidNotGoOut()
     panel.refusal = refusal;
     QSignalSpy notSentSpy(&panel.dispatcher, &Dispatcher::pressNotSent);
     QSignalSpy heldBackSpy(&panel.dispatcher, &Dispatcher::pressHeldByLock);
+    QSignalSpy toldSpy(&panel.dispatcher, &Dispatcher::pressSent);
     constexpr quint32 instanceId = 7;
     FakePad pad(QStringLiteral("C1"), instanceId);
     pad.set(element, value);
     panel.dispatcher.padChanged(pad, element, value);
     QCOMPARE(notSentSpy.count(), notSent);
     QCOMPARE(heldBackSpy.count(), heldBack);
-    for (const QSignalSpy *spy : {&notSentSpy, &heldBackSpy}) {
+    QCOMPARE(toldSpy.count(), told);
+    for (const QList<QVariant> &arguments : toldSpy)
+        QCOMPARE(arguments.at(1).toString() + u' ' + arguments.at(2).toString(), panel.sent.at(0));
+    for (const QSignalSpy *spy : {&notSentSpy, &heldBackSpy, &toldSpy}) {
         for (const QList<QVariant> &arguments : *spy)
             QCOMPARE(arguments.at(0).toUInt(), instanceId);
     }
@@ -302,6 +309,7 @@ void tst_Dispatcher::pressesThatDidNotGoOut()
     panel.dispatcher.sendToNode(QStringLiteral("Stage"), QStringLiteral("JogPlus"));
     QCOMPARE(notSentSpy.count(), notSent);
     QCOMPARE(heldBackSpy.count(), heldBack);
+    QCOMPARE(toldSpy.count(), told);
 }
 
 // The tables keep their rows in table windows: they need an application with widgets.

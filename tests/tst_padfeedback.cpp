@@ -88,6 +88,7 @@ private slots:
     void capabilities();
     void pulses_data();
     void pulses();
+    void refusalsFindThePressingPad();
     void lightFollowsTheConnection();
     void switchedOffTouchesNothing();
     void switchText_data();
@@ -220,6 +221,43 @@ void tst_PadFeedback::pulses()
     QCOMPARE(started(pressed).size(), 1);
 }
 
+// A node's refusal is told to the controller that sent that node the command, by the command's
+// first word; to the one that sent it last when two did.
+void tst_PadFeedback::refusalsFindThePressingPad()
+{
+    Rig rig;
+    rig.feedback.setEnabled(true);
+    VirtualGamepad first(shapeWith(true, true));
+    VirtualGamepad::Shape otherShape = shapeWith(true, true);
+    otherShape.name = QStringLiteral("Other Pad");
+    VirtualGamepad second(otherShape);
+    QVERIFY(rig.open(first));
+    QVERIFY(rig.open(second));
+
+    rig.feedback.sentBy(first.instanceId(), QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
+    rig.feedback.sentBy(second.instanceId(), QStringLiteral("Shutter"),
+                        QStringLiteral("SetValue 1"));
+    rig.feedback.commandRefused(QStringLiteral("Stage1.X1"), QStringLiteral("Stop"));
+    rig.feedback.commandRefused(QStringLiteral("Stage1.X2"), QStringLiteral("ScanCw"));
+    rig.feedback.commandRefused(QStringLiteral("Shutter"), QStringLiteral("SetValue 1"));
+    QVERIFY(first.rumbles().isEmpty());
+    QVERIFY(second.rumbles().isEmpty());
+
+    rig.feedback.commandRefused(QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
+    QCOMPARE(started(first).size(), 1);
+    QCOMPARE(started(first).at(0).low, PadFeedback::shortLow);
+    rig.feedback.commandRefused(QStringLiteral("Shutter"), QStringLiteral("SetValue"));
+    QCOMPARE(started(second).size(), 1);
+    QCOMPARE(started(first).size(), 1);
+
+    rig.feedback.sentBy(second.instanceId(), QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
+    // SDL passes on a pulse of the same strength only once the one before has ended.
+    QTRY_COMPARE(second.rumbles().size(), 2);
+    rig.feedback.commandRefused(QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
+    QCOMPARE(started(second).size(), 2);
+    QCOMPARE(started(first).size(), 1);
+}
+
 // Every controller with a light shows the connection, one colour per state; one that comes later
 // takes the current colour, and the lights go out when the feedback ends.
 void tst_PadFeedback::lightFollowsTheConnection()
@@ -347,9 +385,9 @@ bool tst_PadFeedback::press(VirtualGamepad &pad, bool down) const
         [&] { return latestText(panelValueLabel(*body_, 0, QStringLiteral("y"))) == expected; });
 }
 
-// The whole road in the window: a press that goes out says nothing, one held back by a script's
-// lock rumbles long, one that cannot go out rumbles short; the light follows the log-in, the
-// lock, the retries and a Disconnect, and goes out with the window.
+// The whole road in the window: a press that goes out says nothing, one its node refuses rumbles
+// short, one held back by a script's lock rumbles long, one that cannot go out rumbles short; the
+// light follows the log-in, the lock, the retries and a Disconnect, and goes out with the window.
 void tst_PadFeedback::windowAnswersPresses()
 {
     using Connection = PadFeedback::Connection;
@@ -365,12 +403,22 @@ void tst_PadFeedback::windowAnswersPresses()
     QVERIFY(press(pad, false));
     QVERIFY(pad.rumbles().isEmpty());
 
+    // The node refuses what the press sent: a short pulse.
+    server_->sendLine("Marker>Vexlor @Here Er: Busy.");
+    QTRY_COMPARE(started(pad).size(), 1);
+    QCOMPARE(started(pad).at(0).low, PadFeedback::shortLow);
+    QCOMPARE(started(pad).at(0).high, PadFeedback::shortHigh);
+    QVERIFY(logMessages(*body_).contains(QStringLiteral("Marker refused Here: Busy.")));
+    // A reply that is no refusal says nothing.
+    server_->sendLine("Marker>Vexlor @Here Ok:");
+
     server_->sendLine("Scan1>Vexlor Lock scan 7");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, true));
+    QCOMPARE(started(pad).size(), 1);
     QVERIFY(press(pad, true));
-    QTRY_COMPARE(started(pad).size(), 1);
-    QCOMPARE(started(pad).at(0).low, PadFeedback::longLow);
-    QCOMPARE(started(pad).at(0).high, PadFeedback::longHigh);
+    QTRY_COMPARE(started(pad).size(), 2);
+    QCOMPARE(started(pad).at(1).low, PadFeedback::longLow);
+    QCOMPARE(started(pad).at(1).high, PadFeedback::longHigh);
     QVERIFY(press(pad, false));
     server_->sendLine("Scan1>Vexlor Unlock");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, false));

@@ -118,6 +118,7 @@ private slots:
     void windowShowsReadings();
     void noWatchChangesNothing();
     void owedStopBeforeTheReadings();
+    void nodeThatLeavesIsGreyedAndOwedItsStop();
 
 private:
     // Reads the WATCH lines, builds the client panel, the follower and the Readings panel, and
@@ -128,6 +129,8 @@ private:
     [[nodiscard]] bool handedOn(qsizetype count);
     [[nodiscard]] QStringList logged() const;
     [[nodiscard]] QList<QByteArray> fromVexlor() const;
+    // The words of the marks a row shows, in their order, joined by ", ".
+    [[nodiscard]] QString shownMarks(int row) const;
     // The real main window on the test server, with `lines` after the server's lines.
     void startWindow(const QByteArray &lines);
 
@@ -244,6 +247,16 @@ QStringList tst_Readings::logged() const
     return lines;
 }
 
+QString tst_Readings::shownMarks(int row) const
+{
+    QStringList words;
+    for (const QLabel *mark : {panel_->markLabel(row), panel_->limitLabel(row)}) {
+        if (!mark->isHidden())
+            words.append(mark->text());
+    }
+    return words.join(QStringLiteral(", "));
+}
+
 QList<QByteArray> tst_Readings::fromVexlor() const
 {
     QList<QByteArray> lines;
@@ -341,6 +354,12 @@ void tst_Readings::values_data()
         << x + "busy=Running"
         << Lines {"Stage2X>System _Running 1", "Stage2X>System _ChangedIsBusy 0"} << 2 << "-"
         << false << "moving";
+    QTest::newRow("limit 1 marks the reading as at limit")
+        << x << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsLimit 1"} << 2
+        << "-" << false << "moving, at limit";
+    QTest::newRow("limit 0 clears its mark")
+        << x + "limit=AtEnd" << Lines {"Stage2X>System _AtEnd 1", "Stage2X>System _AtEnd 0"} << 2
+        << "-" << false << "";
     QTest::newRow("busy text other than 0 or 1 changes nothing")
         << x << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsBusy yes"} << 2
         << "-" << false << "moving";
@@ -371,7 +390,7 @@ void tst_Readings::values()
     QVERIFY(handedOn(handed));
     QCOMPARE(value->text(), shown);
     QCOMPARE(value->palette().color(QPalette::Active, QPalette::WindowText) == red, error);
-    QCOMPARE(panel_->markLabel(0)->text(), mark);
+    QCOMPARE(shownMarks(0), mark);
     // A reading that came is fresh.
     QCOMPARE(value->isEnabled(), shown != QLatin1String("-"));
     // Each error is logged; values never are.
@@ -696,24 +715,35 @@ void tst_Readings::valuesLineUp()
         QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(u'0'));
 }
 
-// "at limit" is set from outside the reading; shown at the next frame, with its word.
+// "at limit" stands beside "moving", each with its word, and goes when the node leaves its limit.
 void tst_Readings::atLimitMark()
 {
+    Node stage("Stage2Y");
+    QVERIFY(stage.logIn(server_->port()));
     start("WATCH X \"Stage X\" Stage2X\n"
           "WATCH Y \"Stage Y\" Stage2Y\n");
-    panel_->flush();
-    panel_->setAtLimit(1, true);
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    stage.send("Stage2Y>System _ChangedIsLimit 1");
+    QVERIFY(handedOn(1));
     QAccessibleInterface *limit = QAccessible::queryAccessibleInterface(panel_->limitLabel(1));
     QVERIFY(limit);
-    QVERIFY(limit->state().invisible);
-    panel_->flush();
     QVERIFY(!limit->state().invisible);
     QCOMPARE(limit->text(QAccessible::Name), QStringLiteral("at limit"));
     QVERIFY(QAccessible::queryAccessibleInterface(panel_->limitLabel(0))->state().invisible);
     QVERIFY(QAccessible::queryAccessibleInterface(panel_->markLabel(1))->state().invisible);
-    panel_->setAtLimit(1, false);
-    panel_->flush();
+    // Both marks at once, each in its own place and colour.
+    stage.send("Stage2Y>System _ChangedIsBusy 1");
+    QVERIFY(handedOn(1));
+    QCOMPARE(shownMarks(1), QStringLiteral("moving, at limit"));
+    const auto colourOf = [](const QLabel *label) {
+        return label->palette().color(QPalette::Active, QPalette::WindowText);
+    };
+    QVERIFY(colourOf(panel_->limitLabel(1)) != colourOf(panel_->markLabel(1)));
+    QVERIFY(panel_->limitLabel(1)->x() > panel_->markLabel(1)->x());
+    stage.send("Stage2Y>System _ChangedIsLimit 0");
+    QVERIFY(handedOn(1));
     QVERIFY(limit->state().invisible);
+    QCOMPARE(shownMarks(1), QStringLiteral("moving"));
 }
 
 // The panel sits below the table buttons and above the controllers and the log; it shows what
@@ -793,6 +823,58 @@ void tst_Readings::owedStopBeforeTheReadings()
     QCOMPARE(server_->messageLines(),
              QList<QByteArray>({"Vexlor>Stage2X Stop", "Vexlor>System flgon Stage2X",
                                 "Vexlor>Stage2X GetValue"}));
+}
+
+// The server says the node left: its readings grey with the reason, a jog that was moving owes
+// its stop to the node's return, which sends that stop first and then asks again. The
+// server's word comes from the node's own name without its channel.
+void tst_Readings::nodeThatLeavesIsGreyedAndOwedItsStop()
+{
+    // The motor is a channel of its controller's node: the controller gets its lines.
+    Node motor("Stage1");
+    QVERIFY(motor.logIn(server_->port()));
+    int asked = 0;
+    motor.answer = [&asked](const QByteArray &line) -> QByteArray {
+        if (line != "Vexlor>Stage1.X1 GetValue")
+            return QByteArray();
+        return "Stage1.X1>Vexlor @GetValue " + QByteArray::number(++asked);
+    };
+    Node &controller = motor;
+    startWindow("CONTROLLER C1 \"*\" \"*\"\n"
+                "BUTTON A_LX leftx \"Left X\"\n"
+                "JOG J1 \"X jog\" C1 A_LX Stage1.X1 \"MoveAt {value}\" Stop max=1000\n"
+                "WATCH X \"Stage X\" Stage1.X1 ask=GetValue unit=mm\n");
+    auto *panel = body_->findChild<ReadingsPanel *>();
+    QVERIFY(panel);
+    QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("1 mm"));
+    // The reading's own node, and the node without its channel for its coming and going.
+    QTRY_COMPARE(server_->messageLines().count("Vexlor>System flgon Stage1"), 1);
+    QCOMPARE(server_->messageLines().count("Vexlor>System flgon Stage1.X1"), 1);
+
+    VirtualGamepad pad(QStringLiteral("Jog Pad"));
+    QVERIFY(pad.isAttached());
+    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("leftx")));
+    QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
+    QVERIFY(pad.setAxis(0, 18022));
+    QTRY_COMPARE(motor.count("Vexlor>Stage1.X1 MoveAt 500"), 1);
+
+    controller.send("Stage1>Vexlor _Disconnected");
+    QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
+    QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
+             QStringLiteral("Stale: Stage1 left the server"));
+    QTRY_VERIFY(logMessages(*body_).contains(
+        QStringLiteral("Stage1 left the server while moving: its stop goes out when it is back")));
+    QCOMPARE(motor.count("Vexlor>Stage1.X1 Stop"), 0);
+
+    controller.send("Stage1>Vexlor _Connected");
+    QTRY_COMPARE(asked, 2);
+    QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("2 mm"));
+    QVERIFY(panel->valueLabel(0)->isEnabled());
+    QVERIFY(logMessages(*body_).contains(QStringLiteral("Stage1 is back on the server")));
+    const QList<QByteArray> after = motor.lines();
+    const qsizetype stop = after.indexOf("Vexlor>Stage1.X1 Stop");
+    QVERIFY2(stop >= 0, "the owed stop went out");
+    QVERIFY(stop < after.lastIndexOf("Vexlor>Stage1.X1 GetValue"));
 }
 
 QTEST_MAIN(tst_Readings)

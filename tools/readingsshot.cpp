@@ -62,12 +62,12 @@ int main(int argc, char *argv[])
     send(watcher, QStringLiteral("Stage2X>System _ChangedValue 12.5"));
     send(watcher, QStringLiteral("Stage2X>System _ChangedIsBusy 1"));
     send(watcher, QStringLiteral("Stage2Y>System _ChangedValue -103.75"));
+    send(watcher, QStringLiteral("Stage2Y>System _ChangedIsLimit 1"));
     send(watcher, QStringLiteral("pm16.Ax1>System _ChangedTemp 293.15"));
     send(watcher, QStringLiteral("Ghost>Vexlor @GetValue Er: Ghost is down."));
     send(watcher, QStringLiteral("Shutter>System _ChangedValue Open"));
 
     ReadingsPanel panel(watcher);
-    panel.setAtLimit(1, true);
     panel.show();
     panel.flush();
     app.processEvents();
