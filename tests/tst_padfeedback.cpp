@@ -1,6 +1,5 @@
 // The controllers answer: rumbles and lights as SDL's virtual controllers receive them, from the
 // feedback alone and from the real main window against a STARS-like server on the loopback address.
-#include "app/configstore.h"
 #include "feedback/padfeedback.h"
 #include "input/pad.h"
 #include "input/sdl3c.h"
@@ -9,13 +8,11 @@
 #include "mapping/controllercatalogue.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
+#include "tests/windowfixture.h"
 #include "tools/starslite/starsserver.h"
 
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -99,34 +96,26 @@ private slots:
     void windowKey();
 
 private:
-    void startWindow(const QByteArray &config);
+    [[nodiscard]] bool startWindow(const QByteArray &config);
     [[nodiscard]] bool press(VirtualGamepad &pad, bool down) const;
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
+    std::unique_ptr<WindowFixture> window_;
 };
 
 void tst_PadFeedback::initTestCase()
 {
     VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keys(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keys.open(QIODevice::WriteOnly));
-    keys.write("k0\nk1\n");
 }
 
 void tst_PadFeedback::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    window_ = std::make_unique<WindowFixture>();
+    QVERIFY(window_->isReady());
 }
 
 void tst_PadFeedback::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    window_.reset();
 }
 
 // What SDL says a controller has is what the program uses.
@@ -354,35 +343,20 @@ void tst_PadFeedback::switchText()
         QCOMPARE(*value, expected == 1);
 }
 
-void tst_PadFeedback::startWindow(const QByteArray &config)
+bool tst_PadFeedback::startWindow(const QByteArray &config)
 {
-    body_.reset();
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("CONTROLLER C1 \"*\" \"*\"\n"
-               "BUTTON B_Y y Y\n"
-               "ACTION Mark \"Mark\" Marker Here\n"
-               "ASSIGN mark C1 B_Y 0 1 Mark\n"
-               "REMOTE_LOCK Scan1\n"
-               "STARS_Reconnect 1\n");
-    file.write(config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    return window_->startWindow("CONTROLLER C1 \"*\" \"*\"\n"
+                                "BUTTON B_Y y Y\n"
+                                "ACTION Mark \"Mark\" Marker Here\n"
+                                "ASSIGN mark C1 B_Y 0 1 Mark\n"
+                                "REMOTE_LOCK Scan1\n"
+                                "STARS_Reconnect 1\n"
+                                + config);
 }
 
 bool tst_PadFeedback::press(VirtualGamepad &pad, bool down) const
 {
-    if (!pad.setButton(buttonY, down))
-        return false;
-    const QString expected = down ? QStringLiteral("1") : QStringLiteral("0");
-    return QTest::qWaitFor(
-        [&] { return latestText(panelValueLabel(*body_, 0, QStringLiteral("y"))) == expected; });
+    return window_->press(pad, buttonY, QStringLiteral("y"), down);
 }
 
 // The whole road in the window: a press that goes out says nothing, one its node refuses rumbles
@@ -391,28 +365,28 @@ bool tst_PadFeedback::press(VirtualGamepad &pad, bool down) const
 void tst_PadFeedback::windowAnswersPresses()
 {
     using Connection = PadFeedback::Connection;
-    startWindow("PAD_FEEDBACK on\n");
+    QVERIFY(startWindow("PAD_FEEDBACK on\n"));
     VirtualGamepad pad(shapeWith(true, true));
     QVERIFY(pad.isAttached());
-    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("y")));
+    QTRY_VERIFY(panelValueLabel(window_->body(), 0, QStringLiteral("y")));
     QTRY_COMPARE(pad.lights(), QList<QColor> {PadFeedback::colourOf(Connection::LoggedIn, false)});
 
-    server_->clearReceived();
+    window_->server().clearReceived();
     QVERIFY(press(pad, true));
-    QTRY_VERIFY(server_->messageLines().contains("Vexlor>Marker Here"));
+    QTRY_VERIFY(window_->server().messageLines().contains("Vexlor>Marker Here"));
     QVERIFY(press(pad, false));
     QVERIFY(pad.rumbles().isEmpty());
 
     // The node refuses what the press sent: a short pulse.
-    server_->sendLine("Marker>Vexlor @Here Er: Busy.");
+    window_->server().sendLine("Marker>Vexlor @Here Er: Busy.");
     QTRY_COMPARE(started(pad).size(), 1);
     QCOMPARE(started(pad).at(0).low, PadFeedback::shortLow);
     QCOMPARE(started(pad).at(0).high, PadFeedback::shortHigh);
-    QVERIFY(logMessages(*body_).contains(QStringLiteral("Marker refused Here: Busy.")));
+    QVERIFY(logMessages(window_->body()).contains(QStringLiteral("Marker refused Here: Busy.")));
     // A reply that is no refusal says nothing.
-    server_->sendLine("Marker>Vexlor @Here Ok:");
+    window_->server().sendLine("Marker>Vexlor @Here Ok:");
 
-    server_->sendLine("Scan1>Vexlor Lock scan 7");
+    window_->server().sendLine("Scan1>Vexlor Lock scan 7");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, true));
     QCOMPARE(started(pad).size(), 1);
     QVERIFY(press(pad, true));
@@ -420,14 +394,14 @@ void tst_PadFeedback::windowAnswersPresses()
     QCOMPARE(started(pad).at(1).low, PadFeedback::longLow);
     QCOMPARE(started(pad).at(1).high, PadFeedback::longHigh);
     QVERIFY(press(pad, false));
-    server_->sendLine("Scan1>Vexlor Unlock");
+    window_->server().sendLine("Scan1>Vexlor Unlock");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, false));
 
     // The server ends every connection before the log-in: the retries show, and a press cannot
     // go out.
-    server_->setMisbehaviour(StarsServer::Misbehaviour::CloseAfterChallenge);
-    server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
+    window_->server().setMisbehaviour(StarsServer::Misbehaviour::CloseAfterChallenge);
+    window_->server().closeClients();
+    QTRY_VERIFY(!window_->body().stars_->isConnected());
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::Retrying, false));
     const qsizetype pulsesBefore = started(pad).size();
     QVERIFY(press(pad, true));
@@ -439,9 +413,9 @@ void tst_PadFeedback::windowAnswersPresses()
     QCOMPARE(started(pad).size(), pulsesBefore + 1);
 
     // Disconnect stops the retries: no connection, and none on its way.
-    body_->stars_->connectB->click();
+    window_->body().stars_->connectB->click();
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::Disconnected, false));
-    body_.reset();
+    window_->closeWindow();
     QCOMPARE(pad.lights().constLast(), QColor(Qt::black));
 }
 
@@ -464,17 +438,17 @@ void tst_PadFeedback::windowKey()
     QFETCH(QByteArray, line);
     QFETCH(bool, answers);
 
-    startWindow(line);
+    QVERIFY(startWindow(line));
     VirtualGamepad pad(shapeWith(true, true));
     QVERIFY(pad.isAttached());
-    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("y")));
-    server_->sendLine("Scan1>Vexlor Lock scan");
-    QTRY_VERIFY(logMessages(*body_).contains(QStringLiteral("Locked by Scan1: scan")));
+    QTRY_VERIFY(panelValueLabel(window_->body(), 0, QStringLiteral("y")));
+    window_->server().sendLine("Scan1>Vexlor Lock scan");
+    QTRY_VERIFY(logMessages(window_->body()).contains(QStringLiteral("Locked by Scan1: scan")));
     QVERIFY(press(pad, true));
-    QTRY_VERIFY(logMessages(*body_).contains(
-        QStringLiteral("Stars: Marker Here (not sent: locked by Scan1)")));
+    QTRY_VERIFY(logMessages(window_->body())
+                    .contains(QStringLiteral("Stars: Marker Here (not sent: locked by Scan1)")));
     QVERIFY(press(pad, false));
-    body_.reset();
+    window_->closeWindow();
     QCOMPARE(!pad.rumbles().isEmpty(), answers);
     QCOMPARE(!pad.lights().isEmpty(), answers);
 }
