@@ -189,8 +189,10 @@ void ReadingsPanel::showStale(Row &row, const QString &staleText)
 {
     const bool stale = !staleText.isEmpty();
     // Read by a screen reader as it is seen: the value, then that it is stale.
-    row.value->setAccessibleName(stale ? row.value->text() + QLatin1Char(' ') + row.stale->text()
-                                       : QString());
+    const QString name
+        = stale ? row.value->text() + QLatin1Char(' ') + row.stale->text() : QString();
+    if (name != row.value->accessibleName())
+        row.value->setAccessibleName(name);
     if (staleText == row.staleText)
         return;
     row.staleText = staleText;

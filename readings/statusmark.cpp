@@ -7,13 +7,12 @@
 StatusMark::StatusMark(const QString &text, const QColor &colour, QWidget *parent)
     : QLabel(parent)
     , text_(text)
-    , colour_(colour)
 {
     setTextFormat(Qt::PlainText);
     QPalette palette = this->palette();
     // Only the active and inactive colours: greyed, the word takes the style's grey.
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, colour_);
+        palette.setColor(group, QPalette::WindowText, colour);
     setPalette(palette);
     QSizePolicy policy = sizePolicy();
     policy.setRetainSizeWhenHidden(true);

@@ -16,7 +16,6 @@ public:
 
     void setOn(bool on);
     [[nodiscard]] bool isOn() const { return !text().isEmpty(); }
-    [[nodiscard]] QColor colour() const { return colour_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,5 +26,4 @@ private:
     void fitRoom();
 
     QString text_;
-    QColor colour_;
 };
