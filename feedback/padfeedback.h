@@ -46,8 +46,6 @@ public:
 
     void setEnabled(bool enabled);
     [[nodiscard]] bool isEnabled() const { return enabled_; }
-    [[nodiscard]] Connection connection() const { return connection_; }
-    [[nodiscard]] bool isLocked() const { return locked_; }
 
 public slots:
     // A command that the controller with SDL's instance id `pad` set off did not go out, was
