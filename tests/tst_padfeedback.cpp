@@ -429,6 +429,9 @@ void tst_PadFeedback::windowKey_data()
     QTest::newRow("off") << QByteArray("PAD_FEEDBACK off\n") << false;
     QTest::newRow("misspelt") << QByteArray("PAD_FEEDBACK onn\n") << false;
     QTest::newRow("on in capitals") << QByteArray("PAD_FEEDBACK ON\n") << true;
+    // SDL then ends a rumble from the poll thread.
+    QTest::newRow("on, polled from a thread of its own")
+        << QByteArray("PAD_FEEDBACK on\nPoll_Interval 1\n") << true;
     QTest::newRow("the last line counts")
         << QByteArray("PAD_FEEDBACK off\nPAD_FEEDBACK on\n") << true;
 }
@@ -448,6 +451,9 @@ void tst_PadFeedback::windowKey()
     QTRY_VERIFY(logMessages(window_->body())
                     .contains(QStringLiteral("Stars: Marker Here (not sent: locked by Scan1)")));
     QVERIFY(press(pad, false));
+    // The pulse ends by itself, whichever thread polls.
+    if (answers)
+        QTRY_COMPARE_WITH_TIMEOUT(pad.rumbles().size(), 2, 10000);
     window_->closeWindow();
     QCOMPARE(!pad.rumbles().isEmpty(), answers);
     QCOMPARE(!pad.lights().isEmpty(), answers);
