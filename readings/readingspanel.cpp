@@ -46,6 +46,9 @@ ReadingsPanel::ReadingsPanel(const Watcher &watcher, QWidget *parent)
         row.value = new ReadingLabel(this);
         row.value->setFont(valueFont_);
         row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A reading changes at most once a frame here: the panel behind it may be painted with it,
+        // so that no box of another shade stands around the value.
+        row.value->setAutoFillBackground(false);
         row.stale = new QLabel(tr("(stale)"), this);
         QSizePolicy keepsRoom = row.stale->sizePolicy();
         keepsRoom.setRetainSizeWhenHidden(true);
