@@ -20,11 +20,14 @@ namespace {
 
 constexpr int buttonY = 3;
 
-VirtualGamepad::Shape shapeWith(bool rumble, bool light)
+// Differently shaped controllers must not share SDL's mapping (see VirtualGamepad): each shape
+// has a name of its own unless one is given.
+VirtualGamepad::Shape shapeWith(bool rumble, bool light, const QString &name = QString())
 {
     VirtualGamepad::Shape shape;
-    // Differently shaped controllers must not share SDL's mapping (see VirtualGamepad).
-    shape.name = QStringLiteral("Feedback Pad %1%2").arg(int(rumble)).arg(int(light));
+    shape.name = name.isEmpty()
+        ? QStringLiteral("Feedback Pad %1%2").arg(int(rumble)).arg(int(light))
+        : name;
     shape.rumble = rumble;
     shape.light = light;
     return shape;
@@ -176,9 +179,7 @@ void tst_PadFeedback::pulses()
     Rig rig;
     rig.feedback.setEnabled(true);
     VirtualGamepad pressed(shapeWith(true, true));
-    VirtualGamepad::Shape otherShape = shapeWith(true, true);
-    otherShape.name = QStringLiteral("Other Pad");
-    VirtualGamepad bystander(otherShape);
+    VirtualGamepad bystander(shapeWith(true, true, QStringLiteral("Other Pad")));
     QVERIFY(rig.open(pressed));
     QVERIFY(rig.open(bystander));
 
@@ -217,9 +218,7 @@ void tst_PadFeedback::refusalsFindThePressingPad()
     Rig rig;
     rig.feedback.setEnabled(true);
     VirtualGamepad first(shapeWith(true, true));
-    VirtualGamepad::Shape otherShape = shapeWith(true, true);
-    otherShape.name = QStringLiteral("Other Pad");
-    VirtualGamepad second(otherShape);
+    VirtualGamepad second(shapeWith(true, true, QStringLiteral("Other Pad")));
     QVERIFY(rig.open(first));
     QVERIFY(rig.open(second));
 
@@ -279,8 +278,7 @@ void tst_PadFeedback::lightFollowsTheConnection()
     rig->feedback.setConnection(Connection::LoggedIn);
     QCOMPARE(first.lights().constLast(), locked);
 
-    VirtualGamepad::Shape secondShape = shapeWith(false, true);
-    VirtualGamepad second(secondShape);
+    VirtualGamepad second(shapeWith(false, true));
     QVERIFY(rig->open(second));
     rig->feedback.padsChanged();
     QCOMPARE(second.lights(), QList<QColor> {locked});
