@@ -103,6 +103,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     setUpStars(store);
     setUpDispatch();
     setUpRemoteLock(store);
+    setUpPadFeedback(store);
     setUpReadings();
     setUpSession();
     setUpPump(store);
@@ -348,6 +349,37 @@ void Body::setUpRemoteLock(const ConfigStore &store)
     lockBanner_ = new LockBanner(this);
     connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
+}
+
+void Body::setUpPadFeedback(const ConfigStore &store)
+{
+    padFeedback.setEnabled(
+        PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
+    if (!padFeedback.isEnabled())
+        return;
+    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+        switch (state) {
+        case ConnectStat::Connected:
+            padFeedback.setConnection(PadFeedback::Connection::LoggedIn);
+            break;
+        case ConnectStat::Connecting:
+        case ConnectStat::Retrying:
+            padFeedback.setConnection(PadFeedback::Connection::Retrying);
+            break;
+        default:
+            padFeedback.setConnection(PadFeedback::Connection::Disconnected);
+            break;
+        }
+    });
+    connect(&remoteLock, &RemoteLock::lockedChanged, &padFeedback, &PadFeedback::setLocked);
+    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
+    connect(&dispatcher, &Dispatcher::pressNotSent, &padFeedback, &PadFeedback::notSent);
+    connect(&dispatcher, &Dispatcher::pressHeldByLock, &padFeedback, &PadFeedback::heldByLock);
+    connect(&dispatcher, &Dispatcher::pressSent, &padFeedback, &PadFeedback::sentBy);
+    connect(&replyLog, &ReplyLog::refused, &padFeedback,
+            [this](const QString &node, const QString &command) {
+                padFeedback.commandRefused(node, command);
+            });
 }
 
 void Body::lockChanged(bool locked)

@@ -63,6 +63,7 @@ void Stars::showState()
 {
     // A retry cycle shows as trying to connect, with the button offering to stop it, until a
     // connection has delivered the challenge.
+    const int shownBefore = stat_.state();
     switch (link_->state()) {
     case StarsLink::State::LoggedIn:
     case StarsLink::State::Closing:
@@ -84,6 +85,8 @@ void Stars::showState()
         stat_.setState(ConnectStat::Disconnected);
         break;
     }
+    if (stat_.state() != shownBefore)
+        emit shownStateChanged(stat_.state());
 }
 
 void Stars::connectedToStars()

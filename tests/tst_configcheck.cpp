@@ -157,6 +157,15 @@ void tst_ConfigCheck::findings_data()
         << QStringList {"main.cfg:7: unknown key \"ACTOIN\" (did you mean \"ACTION\"?)"};
     QTest::newRow("key that nothing reads") << QByteArray("Colour red") << QByteArray()
                                             << QStringList {"main.cfg:7: unknown key \"Colour\""};
+    QTest::newRow("controller feedback on")
+        << QByteArray("PAD_FEEDBACK on") << QByteArray() << QStringList {};
+    QTest::newRow("controller feedback neither on nor off")
+        << QByteArray("PAD_FEEDBACK yes") << QByteArray()
+        << QStringList {"main.cfg:7: PAD_FEEDBACK \"yes\" is neither on nor off; the controllers "
+                        "stay silent"};
+    // Only the last line counts (main.cfg reads second.cfg before its own line 7).
+    QTest::newRow("controller feedback overridden further down")
+        << QByteArray("PAD_FEEDBACK Off") << QByteArray("PAD_FEEDBACK 1") << QStringList {};
 
     QTest::newRow("SET names a missing action")
         << QByteArray("SET 4AxSET Ac1") << QByteArray()
