@@ -110,6 +110,10 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     keepLogInView(*padsSplitter_, *logA_);
     fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
+    // Before the first line: the file gets the whole session.
+    const QString logFile = store.value(QStringLiteral("LOG_FILE"));
+    if (!logFile.isEmpty())
+        emit log(tr("Log kept in %1").arg(logA_->keepFile(logFile)));
 
     connect(ShowActions, &QPushButton::clicked, this, [this] { showWindow(actions.window()); });
     connect(ShowActionSets, &QPushButton::clicked, this,

@@ -177,6 +177,7 @@ QStringList Checker::run()
     collectIds();
     const qsizetype count = store_.entryCount();
     qsizetype lastPollInterval = -1;
+    qsizetype lastLogFile = -1;
     for (qsizetype i = 0; i < count; ++i) {
         // What the user typed on the command line is seen at once; only the files are checked.
         if (store_.entryOrigin(i).file == ConfigStore::commandLine())
@@ -206,6 +207,8 @@ QStringList Checker::run()
             lastDefaultSet_ = i;
         else if (upper == QLatin1String("POLL_INTERVAL"))
             lastPollInterval = i;
+        else if (upper == QLatin1String("LOG_FILE"))
+            lastLogFile = i;
     }
 
     // Only the last DEFAULT_SET line counts.
@@ -230,6 +233,10 @@ QStringList Checker::run()
                        .arg(quoted(text)));
         }
     }
+
+    // Only the last LOG_FILE line counts.
+    if (lastLogFile >= 0 && store_.value(QStringLiteral("LOG_FILE")).isEmpty())
+        report(lastLogFile, QStringLiteral("LOG_FILE names no file; no log file is kept"));
 
     for (const ConfigStore::Problem &problem : store_.problems())
         findings_.push_back({2 * problem.position, location(problem.origin) + problem.message});
@@ -517,6 +524,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("STARS_Port"),
         QStringLiteral("STARS_Reconnect"),
         QStringLiteral("Poll_Interval"),
+        QStringLiteral("LOG_FILE"),
         QStringLiteral("ACTION"),
         QStringLiteral("SET"),
         QStringLiteral("DEFAULT_SET"),
