@@ -4,6 +4,7 @@
 #include "motion/jog.h"
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
+#include "fakepad.h"
 
 #include <QHash>
 #include <QTest>
@@ -15,31 +16,6 @@ using Kind = JogEngine::LineKind;
 using State = JogEngine::State;
 
 constexpr qint64 ms = 1000000;
-
-// A controller as the engine reads it.
-class FakePad : public PadReading
-{
-public:
-    FakePad(const QString &ctrlId, quint32 instanceId)
-        : ctrlId_(ctrlId)
-        , instanceId_(instanceId)
-    {
-    }
-
-    [[nodiscard]] QString ctrlId() const override { return ctrlId_; }
-    [[nodiscard]] quint32 instanceId() const override { return instanceId_; }
-    [[nodiscard]] std::optional<double> valueOf(const QString &elementId) const override
-    {
-        const auto it = values_.constFind(elementId);
-        return it == values_.constEnd() ? std::nullopt : std::optional<double>(*it);
-    }
-    void set(const QString &elementId, double value) { values_.insert(elementId, value); }
-
-private:
-    QString ctrlId_;
-    quint32 instanceId_;
-    QHash<QString, double> values_;
-};
 
 struct Line
 {
