@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QtMath>
@@ -108,6 +109,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     logA_->LogFileFrame->hide();
     logA_->Verbose->hide();
     logA_->KeepAtEnd->show();
+    setUpNoPadsLine();
     keepLogInView(*padsSplitter_, *logA_);
     fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
@@ -133,6 +135,26 @@ void Body::keepLogFile(const ConfigStore &store)
     const QString pattern = store.value(QStringLiteral("LOG_FILE"));
     if (!pattern.isEmpty())
         emit log(tr("Log kept in %1").arg(logA_->keepFile(pattern)));
+}
+
+void Body::setUpNoPadsLine()
+{
+    noPadsL_ = new QLabel(padsWidget_);
+    noPadsL_->setObjectName(QStringLiteral("noPadsL_"));
+    noPadsL_->setText(tr("No controller connected: plug one in (USB or Bluetooth)."));
+    noPadsL_->setAccessibleName(tr("No controller connected"));
+    noPadsL_->setAccessibleDescription(
+        tr("Plug a game controller in by USB, or pair it over Bluetooth: its panel then shows "
+           "here, headed by the id that the CONTROLLER lines give it."));
+    noPadsL_->setToolTip(noPadsL_->accessibleDescription());
+    noPadsL_->setMargin(noPadsL_->fontMetrics().height() / 2);
+    padsColumn->insertWidget(0, noPadsL_);
+}
+
+void Body::showPadsState()
+{
+    noPadsL_->setVisible(sdl3c.pads().count() == 0);
+    fitPadsArea();
 }
 
 void Body::connectTableButtons()
@@ -261,6 +283,7 @@ void Body::setUpPump(const ConfigStore &store)
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
+    connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
     connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
         jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
     });
@@ -283,6 +306,7 @@ void Body::padConnected(QFrame *f)
 {
     // A row past every row used so far, so a new panel never covers one that is still shown.
     padsLayout_->addWidget(f, padsLayout_->rowCount(), 0);
+    showPadsState();
     // Queued: a panel takes its size when it is shown, and leaves the layout only after it has
     // said it is being destroyed.
     QMetaObject::invokeMethod(this, &Body::fitPadsArea, Qt::QueuedConnection);

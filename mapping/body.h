@@ -20,6 +20,7 @@
 
 class ConfigStore;
 class LockBanner;
+class QLabel;
 class Pad;
 class Stars;
 
@@ -58,6 +59,9 @@ private:
     // LOG_FILE: the log panel writes every line to the file it names.
     void keepLogFile(const ConfigStore &store);
     void connectTableButtons();
+    // The line the controllers' area shows while no controller is connected.
+    void setUpNoPadsLine();
+    void showPadsState();
     void loadTables(const ConfigStore &store);
     // Names each mistake of the configuration in the log.
     void reportFindings(const ConfigStore &store);
@@ -88,4 +92,5 @@ private:
     Dispatcher dispatcher;
     Session session;
     LockBanner *lockBanner_ = nullptr;
+    QLabel *noPadsL_ = nullptr;
 };
