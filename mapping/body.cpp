@@ -7,6 +7,7 @@
 #include "mapping/configcheck.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
+#include "motion/stopallbutton.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
 
@@ -124,6 +125,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     setUpRemoteLock(store);
     setUpReadings();
     setUpSession();
+    setUpStopAll();
     setUpPump(store);
 
     stars->connectToStars();
@@ -270,6 +272,25 @@ void Body::setUpSession()
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
+}
+
+bool Body::movesAnything() const
+{
+    return !jogs.entries().empty();
+}
+
+void Body::setUpStopAll()
+{
+    if (!movesAnything())
+        return;
+    auto *button = new StopAllButton(frame);
+    // After the table buttons and the free space: at the strip's end, away from them.
+    gridLayout_3->addWidget(button, 0, gridLayout_3->columnCount());
+    setTabOrder(ShowJogs, button);
+    connect(button, &StopAllButton::stopRequested, this, [this] {
+        emit log(tr("Stop all pressed in the window"));
+        dispatcher.stopAll();
+    });
 }
 
 void Body::setUpPump(const ConfigStore &store)

@@ -71,6 +71,9 @@ private:
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
+    // The "Stop all" button, shown when the configuration has anything that moves.
+    void setUpStopAll();
+    [[nodiscard]] bool movesAnything() const;
     void setUpPump(const ConfigStore &store);
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
