@@ -232,8 +232,13 @@ void Body::setUpStars(const ConfigStore &store)
 void Body::setUpDispatch()
 {
     dispatcher.setSender([this](const QString &node, const QString &text) {
-        return Stars::reasonText(stars->sendCommand(QString(), node, text));
+        const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
+        if (sent == Stars::SendResult::Written)
+            replyLog.sent(node, text);
+        return Stars::reasonText(sent);
     });
+    connect(stars, &Stars::anyAns, &replyLog, &ReplyLog::takeReply);
+    connect(&replyLog, &ReplyLog::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::setsChanged, this, &Body::showSetStatus);
     jogEngine.setup(jogs.entries(),
@@ -262,6 +267,36 @@ void Body::setUpReadings()
     connect(&watcher, &Watcher::log, this, &Body::log);
     if (!watches.isEmpty())
         insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
+
+    QStringList watched;
+    for (const Watch &w : watches.entries())
+        watched.append(w.node);
+    nodeFollower.setup(watched, watched, [this](const QString &node, const QString &text) {
+        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+    });
+    connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
+    connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
+    connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
+    connect(&nodeFollower, &NodeFollower::nodeReturned, this, &Body::nodeReturned);
+}
+
+void Body::nodeLeft(const QString &node)
+{
+    watcher.nodeLeft(node);
+    if (jogEngine.nodeLeft(node)) {
+        emit log(tr("%1 left the server while moving: its stop goes out when it is back").arg(node),
+                 QColor(255, 0, 0));
+    } else {
+        emit log(tr("%1 left the server").arg(node));
+    }
+}
+
+void Body::nodeReturned(const QString &node)
+{
+    emit log(tr("%1 is back on the server").arg(node));
+    // The stops it is owed first, then the readings' queries.
+    jogEngine.nodeReturned(node);
+    watcher.nodeReturned(node);
 }
 
 void Body::setUpSession()
@@ -270,6 +305,7 @@ void Body::setUpSession()
     // after them, and only if those stops left the connection standing.
     session.addPart([this] { jogEngine.loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
+    session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
 }

@@ -10,6 +10,8 @@
 #include "mapping/dispatcher.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
+#include "nodes/nodefollower.h"
+#include "nodes/replylog.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
 #include "stars/session.h"
@@ -78,6 +80,9 @@ private:
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
+    // The server says a followed node left or came back.
+    void nodeLeft(const QString &node);
+    void nodeReturned(const QString &node);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
@@ -94,6 +99,8 @@ private:
     RemoteLock remoteLock;
     Dispatcher dispatcher;
     Session session;
+    ReplyLog replyLog;
+    NodeFollower nodeFollower;
     LockBanner *lockBanner_ = nullptr;
     QLabel *noPadsL_ = nullptr;
 };
