@@ -1,21 +1,18 @@
 // The main window's "Stop all" button against a STARS-like server on the loopback address: by
 // click, by its shortcut from any field and by the keyboard, locked or not, every jog's stop
 // reaches the server.
-#include "app/configstore.h"
 #include "mapping/body.h"
 #include "motion/stopallbutton.h"
 #include "stars/stars.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
+#include "tests/servedbody.h"
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -62,48 +59,32 @@ private:
     // left out.
     [[nodiscard]] QList<QByteArray> afterARoundTrip() const;
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
+    std::unique_ptr<ServedBody> served_;
+    Body *body_ = nullptr;
+    StarsServer *server_ = nullptr;
 };
 
 void tst_StopAll::initTestCase()
 {
     VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keys(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keys.open(QIODevice::WriteOnly));
-    keys.write("k0\nk1\n");
 }
 
 void tst_StopAll::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    served_ = std::make_unique<ServedBody>();
+    QVERIFY(served_->isValid());
 }
 
 void tst_StopAll::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    served_.reset();
 }
 
 void tst_StopAll::startWith(const QByteArray &config)
 {
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(body_.get()));
-    QTRY_VERIFY(body_->stars_->isConnected());
-    server_->clearReceived();
+    QVERIFY2(served_->start(config), "no log-in within 5 s");
+    body_ = &served_->body();
+    server_ = &served_->server();
 }
 
 void tst_StopAll::shownWhenSomethingMoves_data()
@@ -136,7 +117,7 @@ void tst_StopAll::shownWhenSomethingMoves()
     if (!shown) {
         QVERIFY(!stop || !stop->isVisible());
         body_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(body_));
         QTest::keyClick(body_->stars_->hostLE, Qt::Key_Escape);
         QCOMPARE(afterARoundTrip(), QList<QByteArray> {});
         QVERIFY(!logMessages(*body_).contains(QStringLiteral("Stop all pressed in the window")));
@@ -163,7 +144,7 @@ void tst_StopAll::shownWhenSomethingMoves()
 
     // Reached with Tab from the table buttons.
     body_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(body_));
     body_->ShowActions->setFocus();
     for (int step = 0; step < 20 && QApplication::focusWidget() != stop; ++step)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -208,7 +189,7 @@ void tst_StopAll::stopsEveryJog()
     StopAllButton *stop = button();
     QVERIFY(stop);
     body_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(body_));
     const QString host = body_->stars_->hostLE->text();
     switch (trigger) {
     case Trigger::Click:
