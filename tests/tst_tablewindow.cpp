@@ -4,7 +4,10 @@
 #include "app/configstore.h"
 #include "mapping/actiontable.h"
 #include "mapping/assigntable.h"
+#include "mapping/buttoncatalogue.h"
+#include "mapping/controllercatalogue.h"
 #include "mapping/elidedlabel.h"
+#include "motion/jogtable.h"
 #include "tablefixture.h"
 
 #include <QFile>
@@ -49,15 +52,22 @@ private:
 
     std::unique_ptr<ActionTable> actions_;
     std::unique_ptr<AssignTable> assigns_;
+    std::unique_ptr<ButtonCatalogue> buttons_;
+    std::unique_ptr<ControllerCatalogue> controllers_;
+    std::unique_ptr<JogTable> jogs_;
 };
 
 void tst_TableWindow::init()
 {
     QTest::failOnWarning(
         QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints)")));
+    jogs_.reset();
     assigns_.reset();
     actions_ = std::make_unique<ActionTable>();
     assigns_ = std::make_unique<AssignTable>();
+    buttons_ = std::make_unique<ButtonCatalogue>();
+    controllers_ = std::make_unique<ControllerCatalogue>();
+    jogs_ = std::make_unique<JogTable>();
 }
 
 TableWindow &tst_TableWindow::show(const QString &config, const QString &which)
@@ -66,11 +76,17 @@ TableWindow &tst_TableWindow::show(const QString &config, const QString &which)
     [&] { QVERIFY(readConfigText(store, config)); }();
     actions_->load(store);
     assigns_->load(store, *actions_);
-    TableWindow &window
-        = which == QLatin1String("Actions") ? actions_->window() : assigns_->window();
-    window.show();
-    [&] { QVERIFY(QTest::qWaitForWindowExposed(&window)); }();
-    return window;
+    buttons_->load(store);
+    controllers_->load(store);
+    jogs_->load(store, *actions_, *buttons_, *controllers_);
+    TableWindow *window = &assigns_->window();
+    if (which == QLatin1String("Actions"))
+        window = &actions_->window();
+    else if (which == QLatin1String("Jogs"))
+        window = &jogs_->window();
+    window->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+    return *window;
 }
 
 void tst_TableWindow::opensWithinTheScreen_data()
@@ -89,6 +105,11 @@ void tst_TableWindow::opensWithinTheScreen_data()
                                                << "Assigns"
                                                << "[" + wide + " (Node Cmd)]"
                                                << "CTRL3";
+    QTest::newRow("jogs with long commands")
+        << exampleText() + "JOG J1 \"X jog\" CTRL3 A_LX Stage2X \"MoveAt {value} " + wide
+            + "\" \"Stop " + wide + "\" max=1000\n"
+        << "Jogs"
+        << "MoveAt {value} " + wide << "CTRL3";
     QTest::newRow("a long command")
         << "ACTION Ac01 Short Shutter \"SetValue " + wide + wide + " end\"\n"
         << "Actions"
