@@ -23,6 +23,6 @@ protected:
 
 private:
     // Narrower than this a label that needs more room does not get.
-    static constexpr int leastCharacters = 6;
+    static constexpr int leastCharacters = 12;
     void updateToolTip();
 };
