@@ -37,7 +37,19 @@ Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &n
     // Names come from the configuration and the controller: shown as written, never as markup.
     caption_->setTextFormat(Qt::PlainText);
 
+    // The caption heads the panel: which CONTROLLER line took the controller, and SDL's name.
+    QFont captionFont = caption_->font();
+    captionFont.setBold(true);
+    caption_->setFont(captionFont);
+    // As markup, with the names escaped: a tooltip would take a name that looks like markup
+    // as markup.
+    caption_->setToolTip(
+        QStringLiteral("<p>%1</p>")
+            .arg(tr("Controller id %1 (from the CONTROLLER lines); SDL's name: %2; details: %3")
+                     .arg(ctrlId_.toHtmlEscaped(), name_.toHtmlEscaped(), info_.toHtmlEscaped())));
+
     frame_ = makeFrame();
+    frame_->setAccessibleName(tr("Controller %1: %2").arg(ctrlId_, name_));
     frameGrid_ = new QGridLayout(frame_);
     axesFrame_ = makeFrame();
     axesGrid_ = new QGridLayout(axesFrame_);

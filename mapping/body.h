@@ -23,6 +23,7 @@
 
 class ConfigStore;
 class LockBanner;
+class QLabel;
 class Pad;
 class Stars;
 
@@ -58,7 +59,12 @@ private:
     // Keeps the controllers' area from taking more room than their panels need.
     void fitPadsArea();
     // The parts of the construction, in the order the constructor runs them.
+    // LOG_FILE: the log panel writes every line to the file it names.
+    void keepLogFile(const ConfigStore &store);
     void connectTableButtons();
+    // The line the controllers' area shows while no controller is connected.
+    void setUpNoPadsLine();
+    void showPadsState();
     void loadTables(const ConfigStore &store);
     // Names each mistake of the configuration in the log.
     void reportFindings(const ConfigStore &store);
@@ -68,6 +74,9 @@ private:
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
+    // The "Stop all" button, shown when the configuration has anything that moves.
+    void setUpStopAll();
+    [[nodiscard]] bool movesAnything() const;
     void setUpPump(const ConfigStore &store);
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
@@ -97,4 +106,5 @@ private:
     ReplyLog replyLog;
     NodeFollower nodeFollower;
     LockBanner *lockBanner_ = nullptr;
+    QLabel *noPadsL_ = nullptr;
 };

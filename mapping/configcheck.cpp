@@ -273,6 +273,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"STARS_Reconnect", nullptr, &reconnectProblem},
         {"Poll_Interval", nullptr, &pollIntervalProblem},
         {"PAD_FEEDBACK", nullptr, &padFeedbackProblem},
+        {"LOG_FILE", nullptr, &Settings::textProblem},
         {"ACTION", &Checker::checkAction},
         {"SET", &Checker::checkSet},
         {"DEFAULT_SET", &Checker::noteDefaultSet},

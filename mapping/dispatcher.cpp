@@ -83,6 +83,12 @@ bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isSto
     return false;
 }
 
+void Dispatcher::stopAll()
+{
+    // Stops are never held back, not even by a lock.
+    jogs_.sendEveryStop();
+}
+
 void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
 {
     const QString word = cmd.toUpper();
@@ -95,8 +101,7 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
             emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
         }
     } else if (word == QLatin1String("--STOPALL")) {
-        // Stops are never held back, not even by a lock.
-        jogs_.sendEveryStop();
+        stopAll();
     } else if (word == QLatin1String("--SELECT")) {
         ItemWalker walker(prm);
         QString name;

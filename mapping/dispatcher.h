@@ -38,6 +38,8 @@ public:
     // The element with the BUTTON id `trigger` of `pad` changed to `value`.
     void padChanged(const PadReading &pad, const QString &trigger, double value);
     void execInternalCmd(const QString &cmd, const QString &prm);
+    // "--STOPALL": every stop goes out at once, locked or not.
+    void stopAll();
     // Sends one command to a node and logs it, marked when it did not go out; true when the
     // connection took it. While the panel is locked only stops go out.
     bool sendToNode(const QString &node, const QString &text, bool isStop = false);
