@@ -472,7 +472,7 @@ void Checker::checkWatch(qsizetype entry)
         report(entry, WatchTable::duplicateText(id));
     else if (reading.problems.isEmpty())
         watches_.insert(id);
-    for (const QString &problem : reading.problems + reading.warnings)
+    for (const QString &problem : reading.problems)
         report(entry, problem);
 }
 

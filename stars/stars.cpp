@@ -16,9 +16,7 @@ Stars::Stars(QWidget *parent)
     qRegisterMetaType<AMsg>();
     setupUi(this);
 
-    commands_.add(0, QStringLiteral("Hello"), QStringLiteral("Answer greeting message"));
-    commands_.add(1, QStringLiteral("Help"), QStringLiteral("Show help message"));
-    commands_.add(2, QStringLiteral("IsBusy"), QStringLiteral("Answer if Marlox is busy"));
+    registerBuiltInCommands();
 
     stat_.setWidgets(statusL, connectB);
     stat_.setState(ConnectStat::Disconnected);
@@ -212,42 +210,51 @@ QString Stars::shown(const QString &line, SendResult result)
                                          : QStringLiteral("Stars is not ready (") + line + u')';
 }
 
+void Stars::registerBuiltInCommands()
+{
+    struct BuiltIn
+    {
+        int id;
+        const char *name;
+        const char *help;
+        std::function<QString(const AMsg &)> answer;
+    };
+    const BuiltIn builtIns[] = {
+        {0, "Hello", "Answer greeting message",
+         [this](const AMsg &) {
+             return QStringLiteral("Hello! I am %1. Nice to meet you!").arg(nameOnStarsLE->text());
+         }},
+        {1, "Help", "Show help message", [this](const AMsg &msg) { return answerHelp(msg); }},
+        {2, "IsBusy", "Answer if Marlox is busy",
+         [this](const AMsg &) { return busy_ ? QStringLiteral("1") : QStringLiteral("0"); }},
+    };
+    for (const BuiltIn &c : builtIns)
+        commands_.add(c.id, QString::fromLatin1(c.name), QString::fromLatin1(c.help), c.answer);
+}
+
 void Stars::handleMsg(const QString &line)
 {
     AMsg msg;
-    msg.parse(line);
-    const int id = commands_.idOf(msg.command);
-    if (!msg.valid)
+    if (!msg.parse(line))
         return;
-    switch (id) {
-    case 0:
-        sendAns(msg,
-                QStringLiteral("Hello! I am %1. Nice to meet you!").arg(nameOnStarsLE->text()));
+    // Only a request is answered: a reply or an event with a command's name is another node's
+    // news (answering a reply "@Hello" would start two greeters answering each other for ever).
+    const CommandEntry *command = msg.kind == AMsg::Ask ? commands_.find(msg.command) : nullptr;
+    if (command && command->answer) {
+        sendAns(msg, command->answer(msg));
+        return;
+    }
+    switch (msg.kind) {
+    case AMsg::Ask:
+        emit anyAsk(msg);
         break;
-    case 1:
-        answerHelp(msg);
+    case AMsg::Event:
+        emit anyEvent(msg);
         break;
-    case 2:
-        sendAns(msg, busy_ ? QStringLiteral("1") : QStringLiteral("0"));
+    case AMsg::Ans:
+        emit anyAns(msg);
         break;
     default:
-        if (const auto answer = addedAnswers_.constFind(id); answer != addedAnswers_.constEnd()) {
-            sendAns(msg, (*answer)(msg));
-            break;
-        }
-        switch (msg.kind) {
-        case AMsg::Ask:
-            emit anyAsk(msg);
-            break;
-        case AMsg::Event:
-            emit anyEvent(msg);
-            break;
-        case AMsg::Ans:
-            emit anyAns(msg);
-            break;
-        default:
-            break;
-        }
         break;
     }
 }
@@ -255,22 +262,16 @@ void Stars::handleMsg(const QString &line)
 void Stars::addCommand(const QString &name, const QString &help,
                        std::function<QString(const AMsg &)> answer)
 {
-    // The ids after the built-in ones, past the one that means "not found".
-    const int id = CommandRegistry::NotFound + 1 + int(addedAnswers_.size());
-    commands_.add(id, name, help);
-    if (commands_.idOf(name) == id)
-        addedAnswers_.insert(id, std::move(answer));
+    commands_.add(commands_.nextFreeId(), name, help, std::move(answer));
 }
 
-void Stars::answerHelp(const AMsg &aMsg)
+QString Stars::answerHelp(const AMsg &aMsg) const
 {
-    if (aMsg.params.isEmpty()) {
-        sendAns(aMsg, QStringLiteral("Commands : ") + commands_.commandList());
-    } else if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound) {
-        sendAns(aMsg, QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam));
-    } else {
-        sendAns(aMsg, QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam));
-    }
+    if (aMsg.params.isEmpty())
+        return QStringLiteral("Commands : ") + commands_.commandList();
+    if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound)
+        return QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam);
+    return QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam);
 }
 
 void Stars::readHistory(QString &host, QString &port) const

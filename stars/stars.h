@@ -9,7 +9,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QHash>
 
 #include <chrono>
 #include <functional>
@@ -63,7 +62,7 @@ public:
     [[nodiscard]] static QString reasonText(SendResult result);
 
     // One more command the panel answers by itself, listed by Help after the built-in ones: an
-    // incoming `name` is answered with "@name " and what `answer` returns for it.
+    // incoming request `name` is answered with "@name " and what `answer` returns for it.
     void addCommand(const QString &name, const QString &help,
                     std::function<QString(const AMsg &)> answer);
 
@@ -119,8 +118,11 @@ private:
     SendResult writeLine(const QString &line);
     // The line, or the "Stars is not ready (...)" text when it was not written.
     [[nodiscard]] static QString shown(const QString &line, SendResult result);
+    // Hello, Help and IsBusy, each with its answer.
+    void registerBuiltInCommands();
     void handleMsg(const QString &line);
-    void answerHelp(const AMsg &aMsg);
+    // The answer to a Help request.
+    [[nodiscard]] QString answerHelp(const AMsg &aMsg) const;
     void readHistory(QString &host, QString &port) const;
     void appendHistory(const QString &text) const;
 
@@ -129,7 +131,5 @@ private:
     StarsLink *link_ = nullptr;
     bool busy_ = false;
     CommandRegistry commands_;
-    // The answers of the commands added with addCommand(), by their registry ids.
-    QHash<int, std::function<QString(const AMsg &)>> addedAnswers_;
     bool logSendingMsg = false;
 };

@@ -569,9 +569,9 @@ void tst_Stars::answers_data()
         << QByteArray("Term1.ch2>Vexlor.sub Hello x y") << "Vexlor.sub>Term1.ch2" + hello << "";
     QTest::newRow("greeting to another receiver")
         << QByteArray("Term1>Other Hello") << "Other>Term1" + hello << "";
-    QTest::newRow("help listing") << QByteArray("Term1>Vexlor Help")
-                                  << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy")
-                                  << "";
+    QTest::newRow("help listing")
+        << QByteArray("Term1>Vexlor Help")
+        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock") << "";
     QTest::newRow("help on a command")
         << QByteArray("Term1>Vexlor Help IsBusy")
         << QByteArray("Vexlor>Term1 @Help : Answer if Marlox is busy") << "";
@@ -586,11 +586,24 @@ void tst_Stars::answers_data()
         << QByteArray("Vexlor>Term1 @Help Er: Command [%1] not found.") << "";
     QTest::newRow("busy query") << QByteArray("Term1>Vexlor IsBusy")
                                 << QByteArray("Vexlor>Term1 @IsBusy 0") << "";
-    QTest::newRow("reply of a registered name")
-        << QByteArray("Term1>Vexlor @Hello fine") << "Vexlor>Term1" + hello << "";
-    QTest::newRow("event of a registered name")
-        << QByteArray("Term1>Vexlor _Help")
-        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy") << "";
+    // Only requests are answered: a reply or an event with a registered name is handed on.
+    QTest::newRow("reply of a built-in name")
+        << QByteArray("Term1>Vexlor @Hello fine") << QByteArray() << "anyAns";
+    QTest::newRow("event of a built-in name")
+        << QByteArray("Term1>Vexlor _Help") << QByteArray() << "anyEvent";
+    QTest::newRow("request of an added command")
+        << QByteArray("Term1>Vexlor Lock scan") << QByteArray("Vexlor>Term1 @Lock Ok: scan")
+        << "";
+    QTest::newRow("event of an added name")
+        << QByteArray("Term1>Vexlor _Lock scan") << QByteArray() << "anyEvent";
+    QTest::newRow("reply of an added name")
+        << QByteArray("Term1>Vexlor @Lock Ok:") << QByteArray() << "anyAns";
+    QTest::newRow("help listing with an added command")
+        << QByteArray("Term1>Vexlor Help")
+        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock") << "";
+    QTest::newRow("help on an added command")
+        << QByteArray("Term1>Vexlor Help Lock") << QByteArray("Vexlor>Term1 @Help : Lock it")
+        << "";
     QTest::newRow("lower case is not registered")
         << QByteArray("Term1>Vexlor hello") << QByteArray() << "anyAsk";
     QTest::newRow("unregistered event")
@@ -610,6 +623,12 @@ void tst_Stars::answers()
     QFETCH(QByteArray, reply);
     QFETCH(QString, signal);
 
+    // One command added after the built-in ones; its answer tells what it was asked.
+    QStringList lockAsked;
+    stars_->addCommand("Lock", "Lock it", [&lockAsked](const AMsg &m) {
+        lockAsked.append(m.line);
+        return "Ok: " + m.paramText.trimmed();
+    });
     QVERIFY(logIn());
     QSignalSpy asks(stars_.get(), &Stars::anyAsk);
     QSignalSpy events(stars_.get(), &Stars::anyEvent);
@@ -625,6 +644,7 @@ void tst_Stars::answers()
     expected.append("Vexlor>Sync @IsBusy 0");
     QCOMPARE(server_->receivedLines(), expected);
 
+    QCOMPARE(lockAsked.size(), reply.contains(" @Lock ") ? 1 : 0);
     QCOMPARE(asks.size(), signal == "anyAsk" ? 1 : 0);
     QCOMPARE(events.size(), signal == "anyEvent" ? 1 : 0);
     QCOMPARE(answers.size(), signal == "anyAns" ? 1 : 0);
