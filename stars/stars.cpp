@@ -67,8 +67,7 @@ void Stars::showState()
         stat_.setState(ConnectStat::Connected);
         break;
     case StarsLink::State::AwaitingAnswer:
-    case StarsLink::State::KeyMissing:
-    case StarsLink::State::Rejected:
+    case StarsLink::State::LogInFailed:
         stat_.setState(ConnectStat::Connecting);
         break;
     case StarsLink::State::WaitingToRetry:

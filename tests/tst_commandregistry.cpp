@@ -78,7 +78,8 @@ void tst_CommandRegistry::duplicates_data()
     QTest::newRow("id of one, name of another") << 0 << "Help"
                                                 << R"(Duplicated id 0 "Help" "x")";
     // The id that means "not found" is never an entry's.
-    QTest::newRow("reserved id") << 4 << "Other" << R"(Reserved id 4 "Other" "x")";
+    QTest::newRow("reserved id") << 4 << "Other"
+                                 << R"(Reserved id 4 "Other" "x")";
 }
 
 void tst_CommandRegistry::duplicates()
