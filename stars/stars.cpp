@@ -1,14 +1,5 @@
 #include "stars.h"
 
-#include <QFile>
-#include <QTextStream>
-
-namespace {
-
-const QString historyFileName = QStringLiteral("SSVHistory.dat");
-
-} // namespace
-
 Stars::Stars(QWidget *parent)
     : QFrame(parent)
     , link_(new StarsLink(this))
@@ -106,20 +97,12 @@ void Stars::receive(const QString &line)
 
 void Stars::newHost()
 {
-    QString host;
-    QString port;
-    readHistory(host, port);
-    if (hostLE->text() != host)
-        appendHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
+    history_.note(ServerHistory::Kind::Host, hostLE->text());
 }
 
 void Stars::newPort()
 {
-    QString host;
-    QString port;
-    readHistory(host, port);
-    if (portLE->text() != port)
-        appendHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
+    history_.note(ServerHistory::Kind::Port, portLE->text());
 }
 
 void Stars::connectToStars()
@@ -271,33 +254,4 @@ QString Stars::answerHelp(const AMsg &aMsg) const
     if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound)
         return QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam);
     return QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam);
-}
-
-void Stars::readHistory(QString &host, QString &port) const
-{
-    QFile file(historyFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    host.clear();
-    port.clear();
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QStringList words = in.readLine().simplified().split(u' ', Qt::SkipEmptyParts);
-        if (words.size() < 2)
-            continue;
-        const QString key = words.at(0).toUpper();
-        if (key == QLatin1String("A:"))
-            host = words.at(1);
-        else if (key == QLatin1String("P:"))
-            port = words.at(1);
-    }
-}
-
-void Stars::appendHistory(const QString &text) const
-{
-    QFile file(historyFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    out << text;
 }

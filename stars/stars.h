@@ -5,6 +5,7 @@
 #include "stars/amsg.h"
 #include "stars/commandregistry.h"
 #include "stars/connectstat.h"
+#include "stars/serverhistory.h"
 #include "stars/starslink.h"
 
 #include <QColor>
@@ -123,8 +124,6 @@ private:
     void handleMsg(const QString &line);
     // The answer to a Help request.
     [[nodiscard]] QString answerHelp(const AMsg &aMsg) const;
-    void readHistory(QString &host, QString &port) const;
-    void appendHistory(const QString &text) const;
 
     const QColor sendColor {0, 200, 120};
     ConnectStat stat_;
@@ -132,4 +131,5 @@ private:
     bool busy_ = false;
     CommandRegistry commands_;
     bool logSendingMsg = false;
+    ServerHistory history_;
 };
