@@ -377,6 +377,10 @@ void tst_Stars::connectCancelsPendingLogIn()
     QCOMPARE(stars_->connectB->text(), button);
     QSignalSpy peerGone(peer.socket(), &QTcpSocket::disconnected);
 
+    // The new attempt goes where the fields now point.
+    HandPeer corrected;
+    QVERIFY(corrected.listen());
+    stars_->portLE->setText(QString::number(corrected.port()));
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
     QCOMPARE(
         logs_.count(
@@ -384,10 +388,10 @@ void tst_Stars::connectCancelsPendingLogIn()
         1);
     // The pending connection is closed and a new one made, which logs in.
     QVERIFY(peerGone.wait());
-    QVERIFY(peer.accept());
-    peer.send("4\n");
-    QVERIFY(peer.nextLineIs("Vexlor k1"));
-    peer.send("System>Vexlor Ok:\n");
+    QVERIFY(corrected.accept());
+    corrected.send("4\n");
+    QVERIFY(corrected.nextLineIs("Vexlor k1"));
+    corrected.send("System>Vexlor Ok:\n");
     QVERIFY(ready.wait());
     QCOMPARE(stars_->statusL->text(), QString("Connected"));
     QVERIFY(redLogs_.isEmpty());
