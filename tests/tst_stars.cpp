@@ -1987,6 +1987,27 @@ void tst_Stars::lostCountHasOnlyTheLostWrite()
     peer.reset();
     stars_->releaseWrites();
     QCOMPARE(redLogs_.filter("did not go out"), (QStringList {three, one}));
+
+    // A long burst goes out before its release once it fills the bound; only the lines held
+    // after that are lost with the release's write.
+    QVERIFY(logInThrough(peer));
+    stars_->holdWrites();
+    const QString text(1000, u'x');
+    // The lines pile up until one brings them to the bound and they all go out.
+    int sent = 0;
+    do {
+        QCOMPARE(stars_->sendCommand("", "Motor1", text), Stars::SendResult::Written);
+        ++sent;
+    } while (socket()->bytesToWrite() > 0 && sent < 1000);
+    QVERIFY(sent > 1);
+    QCOMPARE(socket()->bytesToWrite(), 0);
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    peer.reset();
+    stars_->releaseWrites();
+    QCOMPARE(
+        redLogs_.filter("did not go out"),
+        (QStringList {three, one, "2 lines logged as sent did not go out: the connection ended"}));
 }
 
 void tst_Stars::retriesStoppedByTheButton_data()
