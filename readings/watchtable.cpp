@@ -20,6 +20,7 @@ void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
     OptionReader options(problems);
     for (const auto &[name, target] : {std::pair {QStringLiteral("event"), &watch.event},
                                        std::pair {QStringLiteral("busy"), &watch.busy},
+                                       std::pair {QStringLiteral("limit"), &watch.limit},
                                        std::pair {QStringLiteral("ask"), &watch.ask},
                                        std::pair {QStringLiteral("unit"), &watch.unit}}) {
         options.text(name, *target, QStringLiteral("%1= gives no name").arg(name));
