@@ -1753,7 +1753,8 @@ namespace {
 
 // Where the test's server misbehaves, and how.
 enum class Step { BeforeChallenge, WithChallenge, KeyReceived, LoggedIn };
-enum class Act { Reset, Close, Silent, Reject };
+// KernelRefusal: the refusal as the STARS kernel words it, and its close right after.
+enum class Act { Reset, Close, Silent, Reject, KernelRefusal };
 
 } // namespace
 
@@ -1798,6 +1799,11 @@ void tst_Stars::misbehavingServer_data()
         {"key received: close", Step::KeyReceived, Act::Close, {closed}, 1},
         {"key received: silent", Step::KeyReceived, Act::Silent, {noAnswer}, 1},
         {"key received: reject", Step::KeyReceived, Act::Reject, {refused}, 1},
+        {"key received: refused and closed",
+         Step::KeyReceived,
+         Act::KernelRefusal,
+         {QStringLiteral("Log-in refused by the server: Bad node name or key")},
+         1},
         {"logged in: reset", Step::LoggedIn, Act::Reset, {reset}, 1},
         {"logged in: close", Step::LoggedIn, Act::Close, {closed}, 1},
         {"logged in: silent", Step::LoggedIn, Act::Silent, {}, 1},
@@ -1808,7 +1814,8 @@ void tst_Stars::misbehavingServer_data()
             << r.step << r.act << 0 << (stays ? "Connected" : "Disconnected")
             << (stays ? "Disconnect" : "Connect") << r.redLines << r.keyLogged;
         // Only a rejection ends the retries; every other end is retried.
-        const bool retried = !stays && r.act != Act::Reject;
+        const bool refused = r.act == Act::Reject || r.act == Act::KernelRefusal;
+        const bool retried = !stays && !refused;
         QTest::addRow("%s, retrying", r.name)
             << r.step << r.act << 200
             << (stays         ? "Connected"
@@ -1817,8 +1824,7 @@ void tst_Stars::misbehavingServer_data()
             << (stays         ? "Disconnect"
                     : retried ? "Disconnect"
                               : "Connect")
-            << (r.act == Act::Reject ? r.redLines + QStringList {notRetrying} : r.redLines)
-            << r.keyLogged;
+            << (refused ? r.redLines + QStringList {notRetrying} : r.redLines) << r.keyLogged;
     }
 }
 
@@ -1862,6 +1868,10 @@ void tst_Stars::misbehavingServer()
         peer.reset();
         break;
     case Act::Close:
+        peer.close();
+        break;
+    case Act::KernelRefusal:
+        peer.send("System> Er: Bad node name or key\n");
         peer.close();
         break;
     case Act::Reject:
