@@ -101,6 +101,32 @@ void Pad::closeGamepad()
     }
 }
 
+bool Pad::canRumble() const
+{
+    return gamepad_
+        && SDL_GetBooleanProperty(SDL_GetGamepadProperties(gamepad_),
+                                  SDL_PROP_GAMEPAD_CAP_RUMBLE_BOOLEAN, false);
+}
+
+bool Pad::hasLight() const
+{
+    return gamepad_
+        && SDL_GetBooleanProperty(SDL_GetGamepadProperties(gamepad_),
+                                  SDL_PROP_GAMEPAD_CAP_RGB_LED_BOOLEAN, false);
+}
+
+bool Pad::rumble(quint16 low, quint16 high, std::chrono::milliseconds duration)
+{
+    return canRumble() && SDL_RumbleGamepad(gamepad_, low, high, Uint32(duration.count()));
+}
+
+bool Pad::setLight(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return hasLight()
+        && SDL_SetGamepadLED(gamepad_, Uint8(rgb.red()), Uint8(rgb.green()), Uint8(rgb.blue()));
+}
+
 bool Pad::updateAxis(int index, double value, qint64 time)
 {
     for (std::size_t position = 0; position < axes_.size(); ++position) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedback/padfeedback.h"
 #include "input/sdl3c.h"
 #include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
@@ -71,6 +72,8 @@ private:
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
+    // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback).
+    void setUpPadFeedback(const ConfigStore &store);
     // The server says a followed node left or came back.
     void nodeLeft(const QString &node);
     void nodeReturned(const QString &node);
@@ -78,6 +81,7 @@ private:
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
     SDL3c sdl3c;
+    PadFeedback padFeedback {sdl3c.pads()};
     ActionTable actions;
     ActionSetTable actionSets;
     ControllerCatalogue controllers;

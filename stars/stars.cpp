@@ -1,5 +1,7 @@
 #include "stars.h"
 
+#include "app/settings.h"
+
 Stars::Stars(QWidget *parent)
     : QFrame(parent)
     , link_(new StarsLink(this))
@@ -43,15 +45,14 @@ Stars::~Stars()
 
 quint16 Stars::portFromText(const QString &text)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok, 10);
-    return ok ? quint16(n) : quint16(0);
+    return Settings::port(text).port;
 }
 
 void Stars::showState()
 {
     // A retry cycle shows as trying to connect, with the button offering to stop it, until a
     // connection has delivered the challenge.
+    const int shownBefore = stat_.state();
     switch (link_->state()) {
     case StarsLink::State::LoggedIn:
     case StarsLink::State::Closing:
@@ -72,6 +73,8 @@ void Stars::showState()
         stat_.setState(ConnectStat::Disconnected);
         break;
     }
+    if (stat_.state() != shownBefore)
+        emit shownStateChanged(stat_.state());
 }
 
 void Stars::connectedToStars()

@@ -77,6 +77,8 @@ public:
 signals:
     void starsIsReady();
     void starsIsNotReady();
+    // The state shown on the status label changed (a ConnectStat::State).
+    void shownStateChanged(int state);
     // The user disconnects: lines sent now still go out before the connection closes.
     void aboutToClose();
     // Every line written so far has left the program (see StarsLink::flushed).
