@@ -592,7 +592,7 @@ void Checker::checkWatch(qsizetype entry)
         report(entry, watches_.duplicateText(id));
     else if (reading.problems.isEmpty())
         watches_.claim(id);
-    for (const QString &problem : reading.problems + reading.warnings)
+    for (const QString &problem : reading.problems)
         report(entry, problem);
 }
 

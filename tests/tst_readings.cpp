@@ -330,6 +330,12 @@ void tst_Readings::values_data()
         << x + "ask=GetValue unit=mm"
         << Lines {"Stage2X>Vexlor @GetValue Er: Limit switch", "Stage2X>System _ChangedValue 4"}
         << 2 << "4 mm" << false << "";
+    // The panel answers requests only: a reply or an event named like one of its own commands
+    // is the node's.
+    QTest::newRow("reply to a query named like a panel command")
+        << x + "ask=IsBusy" << Lines {"Stage2X>Vexlor @IsBusy 1"} << 1 << "1" << false << "";
+    QTest::newRow("event named like a panel command")
+        << x + "event=Help" << Lines {"Stage2X>Vexlor _Help 2"} << 1 << "2" << false << "";
     QTest::newRow("query with a parameter matched by its command word")
         << x + "ask=\"GetValue X1\" decimals=1" << Lines {"Stage2X>Vexlor @GetValue 2.5"} << 1
         << "2.5" << false << "";
