@@ -108,6 +108,26 @@
         <source>%1 is back on the server</source>
         <translation>%1 がサーバに戻りました</translation>
     </message>
+    <message>
+        <source>Log kept in %1</source>
+        <translation>ログを %1 に記録します</translation>
+    </message>
+    <message>
+        <source>No controller connected: plug one in (USB or Bluetooth).</source>
+        <translation>コントローラが接続されていません: USB か Bluetooth で接続してください。</translation>
+    </message>
+    <message>
+        <source>No controller connected</source>
+        <translation>コントローラ未接続</translation>
+    </message>
+    <message>
+        <source>Plug a game controller in by USB, or pair it over Bluetooth: its panel then shows here, headed by the id that the CONTROLLER lines give it.</source>
+        <translation>ゲームコントローラを USB で接続するか Bluetooth でペアリングしてください: そのパネルが、CONTROLLER 行で決まる ID を見出しにしてここに表示されます。</translation>
+    </message>
+    <message>
+        <source>Stop all pressed in the window</source>
+        <translation>ウィンドウで全停止が押されました</translation>
+    </message>
 </context>
 <context>
     <name>ButtonCatalogue</name>
@@ -265,6 +285,25 @@
         <source>Write To</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The log file %1 cannot be written (%2): its lines are only shown here</source>
+        <translation>ログファイル %1 に書き込めません (%2): ログはここに表示するだけです</translation>
+    </message>
+    <message>
+        <source>no file name</source>
+        <translation>ファイル名なし</translation>
+    </message>
+</context>
+<context>
+    <name>Pad</name>
+    <message>
+        <source>Controller id %1 (from the CONTROLLER lines); SDL&apos;s name: %2; details: %3</source>
+        <translation>コントローラID %1 (CONTROLLER 行による); SDL での名前: %2; 詳細: %3</translation>
+    </message>
+    <message>
+        <source>Controller %1: %2</source>
+        <translation>コントローラ %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ReadingsPanel</name>
@@ -291,6 +330,10 @@
     <message>
         <source>at limit</source>
         <translation>リミット</translation>
+    </message>
+    <message>
+        <source>(stale)</source>
+        <translation>(古い値)</translation>
     </message>
 </context>
 <context>
@@ -530,6 +573,41 @@
     <message>
         <source>the server does not read what is sent (more than %1 KiB waiting); connection closed</source>
         <translation>サーバが送信を読み取りません (%1 KiB 以上が待機中)。接続を閉じました</translation>
+    </message>
+    <message>
+        <source>Log-in to %1 cancelled; connecting again</source>
+        <translation>%1 へのログインを取り消し、接続し直します</translation>
+    </message>
+    <message>
+        <source>Key file [%1] is not a regular file</source>
+        <translation>keyファイル [%1] は通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>Key file [%1] is larger than %2 KiB</source>
+        <translation>keyファイル [%1] が %2 KiB を超えています</translation>
+    </message>
+    <message>
+        <source>Log-in refused by the server: %1</source>
+        <translation>サーバがログインを拒否しました: %1</translation>
+    </message>
+    <message>
+        <source>Log-in not accepted by the server, which answered: %1</source>
+        <translation>サーバがログインを受け付けませんでした。応答: %1</translation>
+    </message>
+</context>
+<context>
+    <name>StopAllButton</name>
+    <message>
+        <source>Stop all</source>
+        <translation>全停止</translation>
+    </message>
+    <message>
+        <source>Send every jog&apos;s stop command now, whether the panel is locked or not (%1)</source>
+        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります (%1)</translation>
+    </message>
+    <message>
+        <source>Sends every jog&apos;s stop command now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
+        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
     </message>
 </context>
 <context>
