@@ -4,13 +4,11 @@
 // send what it always sent: a scripted run of the example configuration is compared with the
 // lines it sent before they existed.
 #include "app/configstore.h"
-#include "mapping/body.h"
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QFile>
 #include <QLabel>
@@ -150,9 +148,12 @@ QString stickText(int raw)
 
 } // namespace
 
-class tst_AssignOnce : public QObject
+class tst_AssignOnce : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_AssignOnce();
 
 private slots:
     void initTestCase();
@@ -170,7 +171,6 @@ private slots:
     void onceCheckedLikeAssign();
 
 private:
-    void startWith(const QByteArray &config);
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn(const QString &name);
     // Sets one input and waits until the controller's panel shows that the pump took it.
     void play(const Step &step);
@@ -182,49 +182,28 @@ private:
     void sentinel();
     [[nodiscard]] static QStringList findings(const QByteArray &config);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
     std::vector<std::unique_ptr<VirtualGamepad>> pads_;
 };
 
+tst_AssignOnce::tst_AssignOnce()
+    : BodyFixture("k0\nkey-1\n")
+{
+}
+
 void tst_AssignOnce::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    QVERIFY(keyFile.write("k0\nkey-1\n") > 0);
+    prepare();
 }
 
 void tst_AssignOnce::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    startServer();
 }
 
 void tst_AssignOnce::cleanup()
 {
     pads_.clear();
-    body_.reset();
-    server_.reset();
-}
-
-void tst_AssignOnce::startWith(const QByteArray &config)
-{
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    stopWindowAndServer();
 }
 
 std::unique_ptr<VirtualGamepad> tst_AssignOnce::plugIn(const QString &name)
@@ -302,7 +281,7 @@ void tst_AssignOnce::exampleRunSendsTheRecordedLines()
 {
     QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
     QVERIFY(example.open(QIODevice::ReadOnly));
-    startWith(example.readAll());
+    startBody(example.readAll());
     for (const QString &name : {QStringLiteral("First Pad"), QStringLiteral("Second Pad")}) {
         pads_.push_back(plugIn(name));
         QVERIFY(pads_.back());
@@ -397,7 +376,7 @@ void tst_AssignOnce::firing()
     QFETCH(QByteArray, steps);
     QFETCH(QByteArrayList, sent);
 
-    startWith(stickBase + lines);
+    startBody(stickBase + lines);
     for (int i = 0; i < controllers; ++i) {
         pads_.push_back(plugIn(QStringLiteral("Stick Pad %1").arg(i)));
         QVERIFY(pads_.back());
@@ -444,7 +423,7 @@ void tst_AssignOnce::deadzoneShown()
     QFETCH(int, raw);
     QFETCH(QString, shown);
 
-    startWith(stickBase + "CONTROLLER C1 \"*\" \"*\"\n" + lines + "\n");
+    startBody(stickBase + "CONTROLLER C1 \"*\" \"*\"\n" + lines + "\n");
     pads_.push_back(plugIn(QStringLiteral("Stick Pad")));
     QVERIFY(pads_.back());
     play({0, "leftx", 20000});
