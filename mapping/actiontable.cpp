@@ -1,8 +1,8 @@
 #include "actiontable.h"
 
 #include "app/configstore.h"
+#include "mapping/mappingdebug.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <utility>
 
@@ -35,8 +35,8 @@ bool ActionTable::add(const QString &value)
 {
     Action parsed = parse(value);
     if (find(parsed.id)) {
-        qDebug().nospace() << "Caution !!!! Action of id " << parsed.id
-                           << " had already registered";
+        qCDebug(lcMapping).nospace()
+            << "Caution !!!! Action of id " << parsed.id << " had already registered";
         return false;
     }
     const QList<QLabel *> labels

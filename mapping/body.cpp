@@ -5,6 +5,7 @@
 #include "input/pad.h"
 #include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
+#include "mapping/mappingdebug.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
 #include "readings/readingspanel.h"
@@ -12,7 +13,6 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -51,9 +51,10 @@ int reconnectSeconds(const ConfigStore &store)
     bool ok = false;
     const int seconds = text.toInt(&ok, 10);
     if (!ok || seconds < 0 || seconds > 86400) {
-        qDebug().nospace() << "STARS_Reconnect is not a number of seconds from 0 to 86400, "
-                              "reconnecting stays off : "
-                           << text;
+        qCDebug(lcMapping).nospace()
+            << "STARS_Reconnect is not a number of seconds from 0 to 86400, "
+               "reconnecting stays off : "
+            << text;
         return 0;
     }
     return seconds;
@@ -146,7 +147,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
         // The panel shows the first ones only: thousands of lines would hold up the start.
         constexpr qsizetype shown = 100;
         for (qsizetype i = 0; i < findings.size(); ++i) {
-            qDebug().noquote() << findings.at(i);
+            qCDebug(lcMapping).noquote() << findings.at(i);
             if (i < shown)
                 emit log(findings.at(i), orange);
         }

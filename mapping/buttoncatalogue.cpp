@@ -1,8 +1,8 @@
 #include "buttoncatalogue.h"
 
 #include "app/configstore.h"
+#include "mapping/mappingdebug.h"
 
-#include <QDebug>
 #include <QLabel>
 
 ButtonCatalogue::ButtonCatalogue()
@@ -63,8 +63,8 @@ bool ButtonCatalogue::add(const QString &value)
     ButtonEntry parsed = parse(value);
     for (const ButtonEntry &entry : entries_) {
         if (entry.id == parsed.id) {
-            qDebug().nospace() << "The same buttn of id " << parsed.id
-                               << " has already been registered";
+            qCDebug(lcMapping).nospace()
+                << "The same buttn of id " << parsed.id << " has already been registered";
             return false;
         }
     }

@@ -1,8 +1,8 @@
 #include "controllercatalogue.h"
 
 #include "app/configstore.h"
+#include "mapping/mappingdebug.h"
 
-#include <QDebug>
 #include <QLabel>
 
 ControllerCatalogue::ControllerCatalogue()
@@ -34,8 +34,8 @@ bool ControllerCatalogue::add(const QString &value)
     ControllerEntry parsed = parse(value);
     for (const ControllerEntry &entry : entries_) {
         if (entry.id == parsed.id) {
-            qDebug().nospace() << "The same controller of id " << parsed.id
-                               << " has already been registered";
+            qCDebug(lcMapping).nospace()
+                << "The same controller of id " << parsed.id << " has already been registered";
             return false;
         }
     }

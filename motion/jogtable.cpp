@@ -7,8 +7,8 @@
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/motiondebug.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QSet>
 #include <cmath>
@@ -158,13 +158,15 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
         const QString &id = reading.jog.id;
         // The first JOG line with an id holds it, broken or not, as in the other tables.
         if (actions.find(id) || claimed.contains(id)) {
-            qDebug().nospace() << "Caution !!!! Action of id " << id << " had already registered";
+            qCDebug(lcMotion).nospace()
+                << "Caution !!!! Action of id " << id << " had already registered";
             continue;
         }
         claimed.insert(id);
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcMotion).noquote()
+                << QStringLiteral("JOG %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         Jog &jog = entries_.emplace_back(std::move(reading.jog));

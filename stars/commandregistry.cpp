@@ -1,17 +1,18 @@
 #include "commandregistry.h"
 
-#include <QDebug>
+#include "starsdebug.h"
+
 #include <QStringList>
 
 void CommandRegistry::add(int id, const QString &name, const QString &help)
 {
     for (const CommandEntry &e : std::as_const(entries_)) {
         if (e.id == id) {
-            qDebug() << "Duplicated id" << id << name << help;
+            qCDebug(lcStars) << "Duplicated id" << id << name << help;
             return;
         }
         if (e.name == name) {
-            qDebug() << "Duplicated msg" << id << name << help;
+            qCDebug(lcStars) << "Duplicated msg" << id << name << help;
             return;
         }
     }

@@ -1,0 +1,3 @@
+#include "appdebug.h"
+
+Q_LOGGING_CATEGORY(lcApp, "vexlor.app")
