@@ -1,3 +1,4 @@
+#include "app/appdebug.h"
 #include "app/configstore.h"
 #include "app/language.h"
 #include "app/signalwatcher.h"
@@ -107,10 +108,7 @@ int checkConfiguration(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // The diagnostics go out as their bare texts, without the name of their category (vexlor.app,
-    // vexlor.stars, ...), which only lets QT_LOGGING_RULES switch them off. QT_MESSAGE_PATTERN
-    // still overrides this.
-    qSetMessagePattern(QStringLiteral("%{message}"));
+    printProgramDiagnosticsBare();
     switch (const Request r = request(argc, argv)) {
     case Request::Help:
     case Request::Version:
