@@ -19,6 +19,12 @@ bool isError(const QString &text)
     return text.startsWith(QLatin1String("Er:"));
 }
 
+// A node replies with the command word alone: "GetValue X1" is answered "@GetValue 12.5".
+bool asksWith(const Watch &w, const QString &replyCommand)
+{
+    return !w.ask.isEmpty() && w.ask.section(u' ', 0, 0, QString::SectionSkipEmpty) == replyCommand;
+}
+
 } // namespace
 
 Watcher::Watcher(QObject *parent)
@@ -65,6 +71,8 @@ void Watcher::setLink(Link link)
         // Whatever was asked on the last connection is not answered on this one.
         follow.awaiting = false;
         follow.reading.fresh = false;
+        // Whoever is there now says so again after this log-in.
+        follow.reading.leftServer.clear();
         if (link == Link::LoggedIn && watches_->at(i).every > 0.0)
             follow.timer.start();
         else
@@ -111,13 +119,44 @@ void Watcher::takeEvent(const AMsg &msg)
         if (msg.command == w.event) {
             setText(i, Kind::Value, textOf(msg));
         } else if (msg.command == w.busy) {
-            Reading &reading = follows_[i].reading;
-            const bool moving = msg.firstParam == QLatin1String("1");
-            if ((moving || msg.firstParam == QLatin1String("0")) && moving != reading.moving) {
-                reading.moving = moving;
-                emit readingChanged(int(i));
-            }
+            setFlag(i, &Reading::moving, msg.firstParam);
+        } else if (msg.command == w.limit) {
+            setFlag(i, &Reading::atLimit, msg.firstParam);
         }
+    }
+}
+
+void Watcher::setFlag(std::size_t i, bool Reading::*flag, const QString &text)
+{
+    Reading &reading = follows_[i].reading;
+    const bool on = text == QLatin1String("1");
+    if ((on || text == QLatin1String("0")) && on != reading.*flag) {
+        reading.*flag = on;
+        emit readingChanged(int(i));
+    }
+}
+
+void Watcher::nodeLeft(const QString &node)
+{
+    for (std::size_t i = 0; i < follows_.size(); ++i) {
+        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+            continue;
+        Follow &follow = follows_[i];
+        follow.awaiting = false;
+        follow.reading.fresh = false;
+        follow.reading.leftServer = node;
+        emit readingChanged(int(i));
+    }
+}
+
+void Watcher::nodeReturned(const QString &node)
+{
+    for (std::size_t i = 0; i < follows_.size(); ++i) {
+        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+            continue;
+        follows_[i].reading.leftServer.clear();
+        emit readingChanged(int(i));
+        ask(i);
     }
 }
 
@@ -132,7 +171,7 @@ void Watcher::takeAnswer(const AMsg &msg)
     }
     for (std::size_t i = 0; i < follows_.size(); ++i) {
         const Watch &w = watches_->at(i);
-        if (msg.fromFull == w.node && !w.ask.isEmpty() && msg.command == w.ask)
+        if (msg.fromFull == w.node && asksWith(w, msg.command))
             answered(i, textOf(msg));
     }
 }
@@ -148,7 +187,7 @@ void Watcher::takeBounce(const AMsg &msg)
     for (std::size_t i = 0; i < follows_.size(); ++i) {
         const Watch &w = watches_->at(i);
         // The server names the node without its channel.
-        if (!w.ask.isEmpty() && msg.command == w.ask && w.node.section(u'.', 0, 0) == node)
+        if (asksWith(w, msg.command) && w.node.section(u'.', 0, 0) == node)
             answered(i, text.mid(match.capturedStart()));
     }
 }
