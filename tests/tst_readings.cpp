@@ -595,15 +595,17 @@ void tst_Readings::windowShowsReadings()
     QVERIFY(panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(1)->text(), QStringLiteral("-"));
 
+    // The server may first tell that the node left, then the program's own connection ends: the
+    // panel shows the one, then the other, on its next frame.
     server_->closeClients();
     QTRY_VERIFY(!body_->stars_->isConnected());
-    QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
+    QTRY_COMPARE(panel->valueLabel(0)->accessibleDescription(),
+                 QStringLiteral("Stale: not logged in to the server"));
+    QVERIFY(!panel->valueLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->text(), QStringLiteral("12.500 mm"));
     // The mark is as old as the value.
     QCOMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
     QVERIFY(!panel->markLabel(0)->isEnabled());
-    QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
-             QStringLiteral("Stale: not logged in to the server"));
 }
 
 // Without a WATCH line the window has no panel and sends nothing of the kind.
