@@ -221,13 +221,15 @@ void tst_AssignOnce::play(const Step &step)
     const QString element = QString::fromLatin1(step.element);
     QLabel *label = panelValueLabel(*body_, step.pad, element);
     QVERIFY2(label, step.element.constData());
-    const QString before = label->text();
+    // What the panel was last given, not what it shows: a new panel shows its first readings at
+    // its first frame, and a wait for any change would take that frame for the step.
+    const QString before = latestText(label);
     const qsizetype axis = axisNames.indexOf(element);
     if (axis >= 0)
         QVERIFY(pads_.at(step.pad)->setAxis(int(axis), qint16(step.value)));
     else
         QVERIFY(pads_.at(step.pad)->setButton(int(buttonNames.indexOf(element)), step.value != 0));
-    QTRY_VERIFY2(label->text() != before,
+    QTRY_VERIFY2(latestText(label) != before,
                  qPrintable(QStringLiteral("%1 = %2 on controller %3 not taken")
                                 .arg(element)
                                 .arg(step.value)
@@ -239,7 +241,7 @@ void tst_AssignOnce::playMarked(const Step &step)
     constexpr int rightY = 3;
     QLabel *marker = panelValueLabel(*body_, step.pad, QStringLiteral("righty"));
     QVERIFY(marker);
-    const QString before = marker->text();
+    const QString before = latestText(marker);
     const QString element = QString::fromLatin1(step.element);
     const qsizetype axis = axisNames.indexOf(element);
     if (axis >= 0)
@@ -247,7 +249,7 @@ void tst_AssignOnce::playMarked(const Step &step)
     else
         QVERIFY(pads_.at(step.pad)->setButton(int(buttonNames.indexOf(element)), step.value != 0));
     QVERIFY(pads_.at(step.pad)->setAxis(rightY, before == stickText(1000) ? -1000 : 1000));
-    QTRY_VERIFY2(marker->text() != before, qPrintable(element));
+    QTRY_VERIFY2(latestText(marker) != before, qPrintable(element));
 }
 
 void tst_AssignOnce::sentinel()
