@@ -2,18 +2,21 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/settings.h"
 #include "input/pad.h"
 #include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
 #include "mapping/mappingdebug.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
+#include "motion/stopallbutton.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QtMath>
@@ -40,23 +43,6 @@ void keepLogInView(QSplitter &splitter, LogArea &logArea)
     // The log starts at that height; the controllers' area, the only one that stretches, takes
     // the rest, as far as its panels need it.
     splitter.setSizes({1, logArea.minimumSizeHint().height()});
-}
-
-// Seconds between reconnection attempts; 0 (the default, and what anything but a whole number
-// up to a day gives) never retries.
-int reconnectSeconds(const ConfigStore &store)
-{
-    const QString text = store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0"));
-    bool ok = false;
-    const int seconds = text.toInt(&ok, 10);
-    if (!ok || seconds < 0 || seconds > 86400) {
-        qCDebug(lcMapping).nospace()
-            << "STARS_Reconnect is not a number of seconds from 0 to 86400, "
-               "reconnecting stays off : "
-            << text;
-        return 0;
-    }
-    return seconds;
 }
 
 // Puts `widget` into `layout` right below `above`, moving what is below it down a row.
@@ -109,9 +95,12 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     logA_->LogFileFrame->hide();
     logA_->Verbose->hide();
     logA_->KeepAtEnd->show();
+    setUpNoPadsLine();
     keepLogInView(*padsSplitter_, *logA_);
     fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
+    // Before the first line: the file gets the whole session.
+    keepLogFile(store);
     connectTableButtons();
 
     loadTables(store);
@@ -119,12 +108,41 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     setUpStars(store);
     setUpDispatch();
     setUpRemoteLock(store);
+    setUpPadFeedback(store);
     setUpReadings();
     setUpSession();
+    setUpStopAll();
     setUpPump(store);
 
     stars->connectToStars();
     sdl3c.start();
+}
+
+void Body::keepLogFile(const ConfigStore &store)
+{
+    const QString pattern = store.value(QStringLiteral("LOG_FILE"));
+    if (!pattern.isEmpty())
+        emit log(tr("Log kept in %1").arg(logA_->keepFile(pattern)));
+}
+
+void Body::setUpNoPadsLine()
+{
+    noPadsL_ = new QLabel(padsWidget_);
+    noPadsL_->setObjectName(QStringLiteral("noPadsL_"));
+    noPadsL_->setText(tr("No controller connected: plug one in (USB or Bluetooth)."));
+    noPadsL_->setAccessibleName(tr("No controller connected"));
+    noPadsL_->setAccessibleDescription(
+        tr("Plug a game controller in by USB, or pair it over Bluetooth: its panel then shows "
+           "here, headed by the id that the CONTROLLER lines give it."));
+    noPadsL_->setToolTip(noPadsL_->accessibleDescription());
+    noPadsL_->setMargin(noPadsL_->fontMetrics().height() / 2);
+    padsColumn->insertWidget(0, noPadsL_);
+}
+
+void Body::showPadsState()
+{
+    noPadsL_->setVisible(sdl3c.pads().count() == 0);
+    fitPadsArea();
 }
 
 void Body::connectTableButtons()
@@ -192,7 +210,11 @@ void Body::setUpStars(const ConfigStore &store)
     stars->hostLE->setText(
         store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
     stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
-    stars->setReconnectInterval(reconnectSeconds(store) * 1000);
+    // A value that is not a number of seconds is one of the findings above.
+    stars->setReconnectInterval(
+        Settings::reconnect(store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0")))
+            .seconds
+        * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
 }
@@ -278,6 +300,25 @@ void Body::setUpSession()
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
 }
 
+bool Body::movesAnything() const
+{
+    return !jogs.entries().empty();
+}
+
+void Body::setUpStopAll()
+{
+    if (!movesAnything())
+        return;
+    auto *button = new StopAllButton(frame);
+    // After the table buttons and the free space: at the strip's end, away from them.
+    gridLayout_3->addWidget(button, 0, gridLayout_3->columnCount());
+    setTabOrder(ShowJogs, button);
+    connect(button, &StopAllButton::stopRequested, this, [this] {
+        emit log(tr("Stop all pressed in the window"));
+        dispatcher.stopAll();
+    });
+}
+
 void Body::setUpPump(const ConfigStore &store)
 {
     sdl3c.setCatalogues(controllers, buttons);
@@ -289,6 +330,7 @@ void Body::setUpPump(const ConfigStore &store)
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
+    connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
     connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
         jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
     });
@@ -311,6 +353,7 @@ void Body::padConnected(QFrame *f)
 {
     // A row past every row used so far, so a new panel never covers one that is still shown.
     padsLayout_->addWidget(f, padsLayout_->rowCount(), 0);
+    showPadsState();
     // Queued: a panel takes its size when it is shown, and leaves the layout only after it has
     // said it is being destroyed.
     QMetaObject::invokeMethod(this, &Body::fitPadsArea, Qt::QueuedConnection);
@@ -360,6 +403,37 @@ void Body::setUpRemoteLock(const ConfigStore &store)
     lockBanner_ = new LockBanner(this);
     connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
+}
+
+void Body::setUpPadFeedback(const ConfigStore &store)
+{
+    padFeedback.setEnabled(
+        PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
+    if (!padFeedback.isEnabled())
+        return;
+    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+        switch (state) {
+        case ConnectStat::Connected:
+            padFeedback.setConnection(PadFeedback::Connection::LoggedIn);
+            break;
+        case ConnectStat::Connecting:
+        case ConnectStat::Retrying:
+            padFeedback.setConnection(PadFeedback::Connection::Retrying);
+            break;
+        default:
+            padFeedback.setConnection(PadFeedback::Connection::Disconnected);
+            break;
+        }
+    });
+    connect(&remoteLock, &RemoteLock::lockedChanged, &padFeedback, &PadFeedback::setLocked);
+    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
+    connect(&dispatcher, &Dispatcher::pressNotSent, &padFeedback, &PadFeedback::notSent);
+    connect(&dispatcher, &Dispatcher::pressHeldByLock, &padFeedback, &PadFeedback::heldByLock);
+    connect(&dispatcher, &Dispatcher::pressSent, &padFeedback, &PadFeedback::sentBy);
+    connect(&replyLog, &ReplyLog::refused, &padFeedback,
+            [this](const QString &node, const QString &command) {
+                padFeedback.commandRefused(node, command);
+            });
 }
 
 void Body::lockChanged(bool locked)

@@ -5,7 +5,6 @@
 #include "app/optionreader.h"
 #include "readings/readingsdebug.h"
 
-#include <QSet>
 #include <cmath>
 
 namespace {
@@ -13,14 +12,6 @@ namespace {
 // The longest interval between two queries: a day.
 constexpr double maxEvery = 86400.0;
 constexpr int maxDecimals = 9;
-
-// Names the client panel answers by itself whatever their kind: a reply or an event with such a
-// name is taken as a request to this program and never reaches a watch.
-bool answeredByThePanel(const QString &name)
-{
-    return name == QLatin1String("Hello") || name == QLatin1String("Help")
-        || name == QLatin1String("IsBusy");
-}
 
 // Reads the options after the node into `watch`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
@@ -58,24 +49,7 @@ WatchTable::Reading WatchTable::read(const QString &value)
         problems.append(QStringLiteral("no node"));
     readOptions(walk, watch, problems);
 
-    const std::pair<const char *, const QString *> names[] = {{"event", &watch.event},
-                                                              {"busy", &watch.busy},
-                                                              {"limit", &watch.limit},
-                                                              {"ask", &watch.ask}};
-    for (const auto &[option, name] : names) {
-        if (answeredByThePanel(*name)) {
-            reading.warnings.append(
-                QStringLiteral("warning: %1=%2 is a command Vexlor answers itself: the node's "
-                               "%2 never reaches the reading")
-                    .arg(QLatin1String(option), *name));
-        }
-    }
     return reading;
-}
-
-QString WatchTable::duplicateText(const QString &id)
-{
-    return QStringLiteral("an earlier WATCH line has the id %1").arg(quoted(id));
 }
 
 void WatchTable::load(const ConfigStore &store)
@@ -83,19 +57,20 @@ void WatchTable::load(const ConfigStore &store)
     if (loaded_)
         return;
     loaded_ = true;
-    QSet<QString> ids;
+    // Only a line in use holds its id.
+    FirstIds ids(duplicate);
     for (const QString &value : store.values(QStringLiteral("WATCH"))) {
         Reading reading = read(value);
         const QString &id = reading.watch.id;
         if (ids.contains(id))
-            reading.problems.prepend(duplicateText(id));
+            reading.problems.prepend(ids.duplicateText(id));
         if (!reading.problems.isEmpty()) {
             qCDebug(lcReadings).noquote()
                 << QStringLiteral("WATCH %1 left out: %2")
                        .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
-        ids.insert(id);
+        ids.claim(id);
         entries_.push_back(std::move(reading.watch));
     }
 }
