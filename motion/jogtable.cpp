@@ -7,8 +7,8 @@
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/motiondebug.h"
 
-#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -155,8 +155,9 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
             continue;
         }
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcMotion).noquote()
+                << QStringLiteral("JOG %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         const Jog &parsed = reading.jog;
