@@ -9,12 +9,14 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/drivetable.h"
 #include "motion/jogtable.h"
 #include "readings/watchtable.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -143,6 +145,9 @@ private:
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
+    void checkDrive(qsizetype entry);
+    // The SDL element name of a BUTTON id, as the tables look it up.
+    [[nodiscard]] std::optional<QString> elementOf(const QString &id) const;
     void checkDeadzone(qsizetype entry);
     void checkWatch(qsizetype entry);
     void checkRemoteLock(qsizetype entry);
@@ -160,6 +165,7 @@ private:
     Ids buttons_;
     Ids controllers_;
     Ids jogs_;
+    Ids drives_;
     // The ids of the WATCH lines read so far that the table takes.
     QSet<QString> watches_;
     Ids lockNodes_;
@@ -196,6 +202,8 @@ QStringList Checker::run()
             checkAssign(i);
         else if (upper == QLatin1String("JOG"))
             checkJog(i);
+        else if (upper == QLatin1String("DRIVE"))
+            checkDrive(i);
         else if (upper == QLatin1String("AXIS_DEADZONE"))
             checkDeadzone(i);
         else if (upper == QLatin1String("WATCH"))
@@ -285,16 +293,20 @@ void Checker::collectIds()
             buttonElements_.insert(id, element);
         }
     }
-    // A jog id is an action id: every ACTION line is read first, whatever the file order.
-    for (qsizetype i = 0; i < count; ++i) {
-        if (store_.entryKey(i).toUpper() != QLatin1String("JOG"))
-            continue;
-        const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
-        if (actions_.contains(id) || !jogs_.add(id)) {
-            dropped_.insert(i);
-            report(i,
-                   QStringLiteral("Caution !!!! Action of id %1 had already registered")
-                       .arg(quoted(id)));
+    // Jog and drive ids are action ids: every ACTION line is read first, whatever the file order,
+    // then the JOG lines, then the DRIVE lines, as the program loads them.
+    for (const char *key : {"JOG", "DRIVE"}) {
+        Ids &own = qstrcmp(key, "JOG") == 0 ? jogs_ : drives_;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (store_.entryKey(i).toUpper() != QLatin1String(key))
+                continue;
+            const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
+            if (actions_.contains(id) || jogs_.contains(id) || !own.add(id)) {
+                dropped_.insert(i);
+                report(i,
+                       QStringLiteral("Caution !!!! Action of id %1 had already registered")
+                           .arg(quoted(id)));
+            }
         }
     }
 }
@@ -351,7 +363,7 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list.isEmpty())
+        if (jogs_.list.isEmpty() && drives_.list.isEmpty())
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
         return;
     }
@@ -375,7 +387,7 @@ void Checker::checkSet(qsizetype entry)
         = ActionSetTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
     for (const QString &id : set.actionIds) {
         // Blanks at the end of the line give an empty item, which is no mistake.
-        if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id))
+        if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id) && !drives_.contains(id))
             reportMissing(entry, QStringLiteral("action"), id, actions_);
     }
 }
@@ -435,15 +447,29 @@ void Checker::checkJog(qsizetype entry)
 {
     JogTable::Names names;
     names.hasController = [this](const QString &id) { return controllers_.contains(id); };
-    names.elementOf = [this](const QString &id) -> std::optional<QString> {
-        const auto found = buttonElements_.constFind(id);
-        if (found == buttonElements_.cend())
-            return std::nullopt;
-        return *found;
-    };
+    names.elementOf = [this](const QString &id) { return elementOf(id); };
     const JogTable::Reading reading = JogTable::read(store_.entryRest(entry), names);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
+}
+
+void Checker::checkDrive(qsizetype entry)
+{
+    DriveTable::Names names;
+    names.hasController = [this](const QString &id) { return controllers_.contains(id); };
+    names.elementOf = [this](const QString &id) { return elementOf(id); };
+    names.hasAction = [this](const QString &id) { return actions_.contains(id); };
+    const DriveTable::Reading reading = DriveTable::read(store_.entryRest(entry), names);
+    for (const QString &problem : reading.problems + reading.warnings)
+        report(entry, problem);
+}
+
+std::optional<QString> Checker::elementOf(const QString &id) const
+{
+    const auto found = buttonElements_.constFind(id);
+    if (found == buttonElements_.cend())
+        return std::nullopt;
+    return *found;
 }
 
 // AXIS_DEADZONE names a BUTTON id, which must be an axis, and a value in [0, 1).
@@ -524,6 +550,7 @@ const QStringList &ConfigCheck::knownKeys()
         QStringLiteral("CONTROLLER"),
         QStringLiteral("ASSIGN"),
         QStringLiteral("JOG"),
+        QStringLiteral("DRIVE"),
         QStringLiteral("ASSIGN_ONCE"),
         QStringLiteral("AXIS_DEADZONE"),
         QStringLiteral("WATCH"),

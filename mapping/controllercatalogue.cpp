@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <algorithm>
 
 ControllerCatalogue::ControllerCatalogue()
     : window_(tr("Controllers"), {tr("Type Id"), tr("Other Info")})
@@ -44,4 +45,10 @@ bool ControllerCatalogue::add(const QString &value)
     parsed.infoLabel = labels.at(1);
     entries_.push_back(std::move(parsed));
     return true;
+}
+
+bool ControllerCatalogue::contains(const QString &id) const
+{
+    return std::any_of(entries_.cbegin(), entries_.cend(),
+                       [&id](const ControllerEntry &entry) { return entry.id == id; });
 }

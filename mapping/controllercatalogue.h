@@ -26,6 +26,8 @@ public:
                                                ItemWalker::Report report = ItemWalker::Warn);
 
     [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return entries_; }
+    // Whether a CONTROLLER line defines the id.
+    [[nodiscard]] bool contains(const QString &id) const;
 
     [[nodiscard]] TableWindow &window() { return window_; }
     [[nodiscard]] const TableWindow &window() const { return window_; }

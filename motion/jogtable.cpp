@@ -3,10 +3,10 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
-#include "input/gamepadnames.h"
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/linechecks.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -15,11 +15,7 @@
 
 namespace {
 
-bool isAxisName(const QString &element)
-{
-    static const QStringList axes = gamepadAxisNames();
-    return axes.contains(element);
-}
+using LineChecks::isAxisName;
 
 // Reads the options after the stop command into `jog`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
@@ -87,11 +83,7 @@ JogTable::Reading JogTable::read(const QString &value, const Names &names)
 
     if (jog.id.isEmpty())
         problems.append(QStringLiteral("no id"));
-    if (jog.controllerId.isEmpty())
-        problems.append(QStringLiteral("no controller"));
-    else if (!names.hasController(jog.controllerId))
-        problems.append(
-            QStringLiteral("controller %1 does not exist").arg(quoted(jog.controllerId)));
+    LineChecks::controller(jog.controllerId, names.hasController, problems);
 
     if (jog.axisId.isEmpty()) {
         problems.append(QStringLiteral("no axis"));
@@ -113,14 +105,7 @@ JogTable::Reading JogTable::read(const QString &value, const Names &names)
 
     readOptions(walk, jog, problems);
 
-    if (!jog.holdId.isEmpty()) {
-        const std::optional<QString> element = names.elementOf(jog.holdId);
-        if (!element)
-            problems.append(QStringLiteral("button %1 does not exist").arg(quoted(jog.holdId)));
-        else if (isAxisName(*element))
-            problems.append(QStringLiteral("hold %1 is the axis %2, not a button")
-                                .arg(quoted(jog.holdId), quoted(*element)));
-    }
+    LineChecks::holdButton(jog.holdId, names.elementOf, problems);
 
     if (!jog.command.isEmpty() && !jog.command.contains(QLatin1String("{value}"))) {
         reading.warnings.append(
@@ -137,20 +122,8 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
         return;
     loaded_ = true;
     Names names;
-    names.hasController = [&controllers](const QString &id) {
-        for (const ControllerEntry &entry : controllers.entries()) {
-            if (entry.id == id)
-                return true;
-        }
-        return false;
-    };
-    names.elementOf = [&buttons](const QString &id) -> std::optional<QString> {
-        for (const ButtonEntry &entry : buttons.entries()) {
-            if (entry.id == id)
-                return entry.elementName;
-        }
-        return std::nullopt;
-    };
+    names.hasController = [&controllers](const QString &id) { return controllers.contains(id); };
+    names.elementOf = [&buttons](const QString &id) { return buttons.elementOf(id); };
 
     QSet<QString> claimed;
     for (const QString &value : store.values(QStringLiteral("JOG"))) {

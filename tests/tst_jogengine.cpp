@@ -1,11 +1,10 @@
 // The jog engine alone: a sender that records lines and can fail, a clock the test moves, and
 // controllers that are plain records. Every way a motion must end is tried here without SDL, a
 // server or the wall clock.
+#include "fakepad.h"
 #include "motion/jog.h"
 #include "motion/jogengine.h"
-#include "motion/padreading.h"
 
-#include <QHash>
 #include <QTest>
 #include <deque>
 
@@ -15,31 +14,6 @@ using Kind = JogEngine::LineKind;
 using State = JogEngine::State;
 
 constexpr qint64 ms = 1000000;
-
-// A controller as the engine reads it.
-class FakePad : public PadReading
-{
-public:
-    FakePad(const QString &ctrlId, quint32 instanceId)
-        : ctrlId_(ctrlId)
-        , instanceId_(instanceId)
-    {
-    }
-
-    [[nodiscard]] QString ctrlId() const override { return ctrlId_; }
-    [[nodiscard]] quint32 instanceId() const override { return instanceId_; }
-    [[nodiscard]] std::optional<double> valueOf(const QString &elementId) const override
-    {
-        const auto it = values_.constFind(elementId);
-        return it == values_.constEnd() ? std::nullopt : std::optional<double>(*it);
-    }
-    void set(const QString &elementId, double value) { values_.insert(elementId, value); }
-
-private:
-    QString ctrlId_;
-    quint32 instanceId_;
-    QHash<QString, double> values_;
-};
 
 struct Line
 {
