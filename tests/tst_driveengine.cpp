@@ -397,6 +397,11 @@ void tst_DriveEngine::refusedStopSentAgain_data()
     QTest::newRow("the motor's 0 ends the retries")
         << head << QStringList {"A_LX=0.6", "A_LX=0", refused, busy0, "+500*4"}
         << QStringList {cw, stop} << State::Rest << 0;
+    QTest::newRow("a node that is down is not asked again")
+        << head
+        << QStringList {"A_LX=0.6", "A_LX=0", "<System>Vexlor @Stop Er: Stage1.X1 is down.",
+                        "+500*4"}
+        << QStringList {cw, stop} << State::StopOwed << 0;
     QTest::newRow("a node that is down gets it on its return")
         << head
         << QStringList {"A_LX=0.6", "A_LX=0", "<System>Vexlor @Stop Er: Stage1.X1 is down.",
@@ -429,9 +434,10 @@ void tst_DriveEngine::stopCauses_data()
         << QStringList {cw, stop} << State::Rest;
     QTest::newRow("controller unplugged, not re-centred")
         << head << QStringList {"A_LX=0.6", "unplug"} << QStringList {cw, stop} << State::Rest;
-    QTest::newRow("set switched off")
-        << head << QStringList {"A_LX=0.6", "off", "A_LX=0.9", busy0, "A_LX=0", "A_LX=0.6"}
-        << QStringList {cw, stop} << State::Rest;
+    QTest::newRow("set switched off") << head << QStringList {"A_LX=0.6", "off", "A_LX=0.9", busy0}
+                                      << QStringList {cw, stop} << State::Blocked;
+    QTest::newRow("a drive switched off does not move")
+        << head << QStringList {"off", "A_LX=0.6", "+1000"} << QStringList {} << State::Rest;
     QTest::newRow("set switched on again with the stick out")
         << head << QStringList {"A_LX=0.6", "off", "on", "A_LX=0.9", busy0, "A_LX=0", "A_LX=0.6"}
         << QStringList {cw, stop, cw} << State::Moving;
@@ -474,6 +480,9 @@ void tst_DriveEngine::owedStops_data()
     QTest::newRow("moving across a reconnect")
         << head << QStringList {"A_LX=0.6", "lost", "login", "A_LX=0.9"} << QStringList {cw, stop}
         << State::Blocked;
+    QTest::newRow("the node left: nothing goes out while it is away")
+        << head << QStringList {"A_LX=0.6", left, "A_LX=0", "+1000"} << QStringList {cw}
+        << State::StopOwed;
     QTest::newRow("the node left: the stop waits for its return")
         << head << QStringList {"A_LX=0.6", left, "A_LX=0", "+1000", back} << QStringList {cw, stop}
         << State::Rest;
