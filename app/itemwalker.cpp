@@ -79,3 +79,26 @@ QString ItemWalker::next()
     pos_ = k;
     return line_.mid(i, k - i).toString();
 }
+
+QString ItemWalker::nextOption()
+{
+    const qsizetype n = line_.size();
+    qsizetype i = pos_;
+    while (i < n && isItemSpace(line_.at(i)))
+        ++i;
+    qsizetype k = i;
+    while (k < n && !isItemSpace(line_.at(k)) && line_.at(k) != u'"')
+        ++k;
+    // Only a quote right after the first "=" opens a quoted value.
+    const qsizetype equals = line_.indexOf(u'=', i);
+    if (k >= n || line_.at(k) != u'"' || equals < 0 || equals + 1 != k)
+        return next();
+    const qsizetype close = line_.indexOf(u'"', k + 1);
+    if (close < 0) {
+        unterminatedQuote_ = true;
+        pos_ = n;
+        return line_.mid(i, k - i).toString() + line_.mid(k + 1).toString();
+    }
+    pos_ = close + 1;
+    return line_.mid(i, k - i).toString() + line_.mid(k + 1, close - k - 1).toString();
+}

@@ -22,6 +22,9 @@ public:
     [[nodiscard]] bool atEnd() const;
     // Takes the next item; an empty item once the line is used up or when only blanks are left.
     QString next();
+    // Like next(), for an option item: `name="text with blanks"` is one item, taken as
+    // `name=text with blanks`.
+    QString nextOption();
     // What follows the items taken so far.
     [[nodiscard]] QStringView rest() const;
     // Whether an item taken so far opened a quote that the line never closed, or was a bare item

@@ -16,7 +16,8 @@ OptionReader::OptionReader(QStringList &problems)
 
 void OptionReader::flag(const QString &name, bool &target)
 {
-    options_.append(Option {name, true, [&target](const QString &) {
+    options_.append(Option {name, true,
+                            [&target](const QString &) {
                                 target = true;
                                 return true;
                             },
@@ -76,7 +77,7 @@ void OptionReader::text(const QString &name, QString &target, const QString &emp
 void OptionReader::read(ItemWalker &walk)
 {
     while (!walk.atEnd()) {
-        const QString item = walk.next();
+        const QString item = walk.nextOption();
         // Blanks at the end of the line give an empty item, which is no option.
         if (item.isEmpty())
             continue;

@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QVarLengthArray>
 #include <QtMath>
 
 namespace {
@@ -99,6 +98,8 @@ Body::Body(QWidget *parent)
 
 Body::Body(const ConfigStore &store, QWidget *parent)
     : QFrame(parent)
+    , dispatcher(assigns, actionSets, remoteLock, jogEngine)
+    , session([this] { return stars->isConnected(); })
 {
     // Before the form's widgets exist, so that a screen reader never gets Qt's own interface for
     // the log panel's scroll area.
@@ -110,7 +111,23 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     keepLogInView(*padsSplitter_, *logA_);
     fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
+    connectTableButtons();
 
+    loadTables(store);
+    reportFindings(store);
+    setUpStars(store);
+    setUpDispatch();
+    setUpRemoteLock(store);
+    setUpReadings();
+    setUpSession();
+    setUpPump(store);
+
+    stars->connectToStars();
+    sdl3c.start();
+}
+
+void Body::connectTableButtons()
+{
     connect(ShowActions, &QPushButton::clicked, this, [this] { showWindow(actions.window()); });
     connect(ShowActionSets, &QPushButton::clicked, this,
             [this] { showWindow(actionSets.window()); });
@@ -119,7 +136,10 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
     connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
     connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(jogs.window()); });
+}
 
+void Body::loadTables(const ConfigStore &store)
+{
     // Jogs name buttons and controllers, and sets name jogs: those tables come first.
     actions.load(store);
     buttons.load(store);
@@ -129,34 +149,40 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     assigns.load(store, actions);
     watches.load(store);
     showSetStatus();
+}
 
+void Body::reportFindings(const ConfigStore &store)
+{
     // A mistake in the configuration otherwise only shows as a button that does nothing: name
     // each one, with its file and line, where the user looks.
     const QStringList findings = ConfigCheck(store).findings();
-    if (!findings.isEmpty()) {
-        const QColor orange(204, 102, 0);
-        const QString file
-            = store.fileName().isEmpty() ? QStringLiteral("configuration") : store.fileName();
-        // In one go: a file name holding "%1" is printed as it is.
-        emit log(
-            QStringLiteral("%1: %2 %3")
-                .arg(file, QString::number(findings.size()),
-                     findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
-            orange);
-        // The panel shows the first ones only: thousands of lines would hold up the start.
-        constexpr qsizetype shown = 100;
-        for (qsizetype i = 0; i < findings.size(); ++i) {
-            qDebug().noquote() << findings.at(i);
-            if (i < shown)
-                emit log(findings.at(i), orange);
-        }
-        if (findings.size() > shown) {
-            emit log(QStringLiteral("%1 more problems; Vexlor -check lists them all")
-                         .arg(findings.size() - shown),
-                     orange);
-        }
+    if (findings.isEmpty())
+        return;
+    const QColor orange(204, 102, 0);
+    const QString file
+        = store.fileName().isEmpty() ? QStringLiteral("configuration") : store.fileName();
+    // In one go: a file name holding "%1" is printed as it is.
+    emit log(
+        QStringLiteral("%1: %2 %3")
+            .arg(file, QString::number(findings.size()),
+                 findings.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")),
+        orange);
+    // The panel shows the first ones only: thousands of lines would hold up the start.
+    constexpr qsizetype shown = 100;
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        qDebug().noquote() << findings.at(i);
+        if (i < shown)
+            emit log(findings.at(i), orange);
     }
+    if (findings.size() > shown) {
+        emit log(QStringLiteral("%1 more problems; Vexlor -check lists them all")
+                     .arg(findings.size() - shown),
+                 orange);
+    }
+}
 
+void Body::setUpStars(const ConfigStore &store)
+{
     stars = stars_;
     stars->nameOnStarsLE->setText(
         store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
@@ -168,35 +194,55 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     stars->setReconnectInterval(reconnectSeconds(store) * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
+}
+
+void Body::setUpDispatch()
+{
+    dispatcher.setSender([this](const QString &node, const QString &text) {
+        return Stars::reasonText(stars->sendCommand(QString(), node, text));
+    });
+    connect(&dispatcher, &Dispatcher::log, this, &Body::log);
+    connect(&dispatcher, &Dispatcher::setsChanged, this, &Body::showSetStatus);
     jogEngine.setup(jogs.entries(),
                     [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
-                        return sendToNode(node, text, kind == JogEngine::LineKind::Stop);
+                        return dispatcher.sendToNode(node, text, kind == JogEngine::LineKind::Stop);
                     });
-    setUpRemoteLock(store);
-    // The first lines of a log-in are the stops owed from before.
-    connect(stars, &Stars::starsIsReady, &jogEngine, &JogEngine::loggedIn);
+    // The user disconnects: moving jogs stop while the connection still takes lines. A stop
+    // lost with the connection is owed to the next log-in.
     connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
     connect(stars, &Stars::flushed, &jogEngine, &JogEngine::flushed);
     connect(stars, &Stars::unflushedLost, &jogEngine, &JogEngine::unflushedLost);
-    // After the owed stops: the readings' requests and queries.
-    watcher.setup(watches, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-    });
-    connect(stars, &Stars::starsIsReady, &watcher, &Watcher::loggedIn);
-    connect(stars, &Stars::starsIsNotReady, &watcher, &Watcher::loggedOut);
-    connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
-    connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
-    connect(&watcher, &Watcher::log, this, &Body::log);
-    if (!watches.isEmpty()) {
-        insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
-    }
-
     // The session ends: the session manager may end the program without a close.
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, &jogEngine, &JogEngine::haltAll);
 #endif
     connect(qGuiApp, &QGuiApplication::aboutToQuit, &jogEngine, &JogEngine::stopAll);
+}
 
+void Body::setUpReadings()
+{
+    watcher.setup(watches, [this](const QString &node, const QString &text) {
+        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+    });
+    connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
+    connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
+    connect(&watcher, &Watcher::log, this, &Body::log);
+    if (!watches.isEmpty())
+        insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
+}
+
+void Body::setUpSession()
+{
+    // The owed stops are the first lines of a log-in; the readings' requests and queries come
+    // after them, and only if those stops left the connection standing.
+    session.addPart([this] { jogEngine.loggedIn(); }, [] {});
+    session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
+    connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
+    connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
+}
+
+void Body::setUpPump(const ConfigStore &store)
+{
     sdl3c.setCatalogues(controllers, buttons);
     sdl3c.setPollInterval(SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")))
                               .value_or(SDL3c::defaultPollInterval));
@@ -209,9 +255,6 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
         jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
     });
-
-    stars->connectToStars();
-    sdl3c.start();
 }
 
 Body::~Body()
@@ -251,88 +294,12 @@ void Body::padStatChanged(Pad *p)
     const ButtonEntry *changed = p->lastChangedElem();
     if (!changed)
         return;
-    const QString &trigger = changed->id;
-    const QString &ctrl = p->ctrlId();
-    const double value = p->lastChangedValue();
-
-    // Every condition is tested before anything fires, so internal commands fired below cannot
-    // change which assignments were collected.
-    QVarLengthArray<const Assign *, 16> collected;
-    for (const Assign &assign : assigns.entries()) {
-        const Condition &first = assign.conditions.constFirst();
-        if (assign.controllerId != ctrl || first.buttonId != trigger)
-            continue;
-        bool holds = conditionHolds(first.type, value, first.threshold);
-        for (qsizetype i = 1; holds && i < assign.conditions.size(); ++i) {
-            const Condition &c = assign.conditions.at(i);
-            holds = p->meets(c.buttonId, c.type, c.threshold);
-        }
-        // ASSIGN_ONCE fires on entering its conditions, not while it stays in them.
-        if (assign.once && !onceLatch.enters(&assign, p->instanceId(), holds))
-            continue;
-        if (holds)
-            collected.append(&assign);
-    }
-
-    for (const Assign *assign : collected) {
-        for (const Action *action : assign->actions) {
-            // Read at the action's turn: an internal command earlier in this dispatch counts.
-            if (!action->inUse)
-                continue;
-            if (action->command.startsWith(QLatin1String("--"))) {
-                execInternalCmd(action->command, action->parameter);
-                continue;
-            }
-            sendToNode(action->command, action->parameter);
-        }
-    }
-    jogEngine.padChanged(PadView(*p), trigger);
-}
-
-bool Body::sendToNode(const QString &node, const QString &text, bool isStop)
-{
-    if (!isStop && remoteLock.isLocked()) {
-        emit log(tr("Stars: %1 %2").arg(node, text)
-                     + tr(" (not sent: locked by %1)").arg(remoteLock.holder()),
-                 QColor(255, 0, 0));
-        return false;
-    }
-    const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
-    // The log must not show a command as gone that never reached the instrument.
-    const QString line = tr("Stars: %1 %2").arg(node, text);
-    if (sent == Stars::SendResult::Written) {
-        emit log(line);
-        return true;
-    }
-    emit log(line + tr(" (not sent: %1)").arg(Stars::reasonText(sent)), QColor(255, 0, 0));
-    return false;
+    dispatcher.padChanged(PadView(*p), changed->id, p->lastChangedValue());
 }
 
 void Body::execInternalCmd(const QString &cmd, const QString &prm)
 {
-    const QString word = cmd.toUpper();
-    const bool activate = word == QLatin1String("--ACTIVE");
-    if (activate || word == QLatin1String("--DEACTIVE")) {
-        ItemWalker walker(prm);
-        while (!walker.atEnd()) {
-            const QString name = walker.next();
-            actionSets.activate(name, activate);
-            emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
-        }
-    } else if (word == QLatin1String("--STOPALL")) {
-        // Stops are never held back, not even by a lock.
-        jogEngine.sendEveryStop();
-    } else if (word == QLatin1String("--SELECT")) {
-        ItemWalker walker(prm);
-        QString name;
-        while (!walker.atEnd()) {
-            name = walker.next();
-            actionSets.select(name);
-        }
-        emit log(tr("Select %1").arg(name));
-    }
-    showSetStatus();
-    jogEngine.usingChanged();
+    dispatcher.execInternalCmd(cmd, prm);
 }
 
 void Body::setUpRemoteLock(const ConfigStore &store)

@@ -7,11 +7,12 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/dispatcher.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
-#include "motion/oncelatch.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
+#include "stars/session.h"
 #include "ui_body.h"
 
 #include <QColor>
@@ -23,8 +24,8 @@ class Pad;
 class Stars;
 
 // The main window. It owns the controller pump, the configuration tables with their windows and,
-// through its form, the client strip and the log panel; it turns controller changes into actions
-// and jog lines.
+// through its form, the client strip and the log panel, and wires them: controller changes go
+// to the dispatcher, the connection's log-ins to the session.
 class Body : public QFrame, public Ui_Body
 {
     Q_OBJECT
@@ -53,9 +54,18 @@ private:
     void showSetStatus();
     // Keeps the controllers' area from taking more room than their panels need.
     void fitPadsArea();
-    // Sends one command to a node and logs it, marked when it did not go out; true when written.
-    // While the panel is locked only stops go out.
-    bool sendToNode(const QString &node, const QString &text, bool isStop = false);
+    // The parts of the construction, in the order the constructor runs them.
+    void connectTableButtons();
+    void loadTables(const ConfigStore &store);
+    // Names each mistake of the configuration in the log.
+    void reportFindings(const ConfigStore &store);
+    // Fills the client strip from the configuration and relays its log.
+    void setUpStars(const ConfigStore &store);
+    void setUpDispatch();
+    void setUpReadings();
+    // Who hears of a log-in, and in which order.
+    void setUpSession();
+    void setUpPump(const ConfigStore &store);
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
@@ -70,9 +80,10 @@ private:
     AssignTable assigns;
     JogTable jogs;
     JogEngine jogEngine;
-    OnceLatch onceLatch;
     WatchTable watches;
     Watcher watcher;
     RemoteLock remoteLock;
+    Dispatcher dispatcher;
+    Session session;
     LockBanner *lockBanner_ = nullptr;
 };

@@ -16,3 +16,8 @@ std::optional<double> PadView::valueOf(const QString &elementId) const
 {
     return pad_.valueOf(elementId);
 }
+
+bool PadView::meets(const QString &elementId, int type, double threshold) const
+{
+    return pad_.meets(elementId, type, threshold);
+}

@@ -19,6 +19,12 @@ bool isError(const QString &text)
     return text.startsWith(QLatin1String("Er:"));
 }
 
+// A node replies with the command word alone: "GetValue X1" is answered "@GetValue 12.5".
+bool asksWith(const Watch &w, const QString &replyCommand)
+{
+    return !w.ask.isEmpty() && w.ask.section(u' ', 0, 0, QString::SectionSkipEmpty) == replyCommand;
+}
+
 } // namespace
 
 Watcher::Watcher(QObject *parent)
@@ -132,7 +138,7 @@ void Watcher::takeAnswer(const AMsg &msg)
     }
     for (std::size_t i = 0; i < follows_.size(); ++i) {
         const Watch &w = watches_->at(i);
-        if (msg.fromFull == w.node && !w.ask.isEmpty() && msg.command == w.ask)
+        if (msg.fromFull == w.node && asksWith(w, msg.command))
             answered(i, textOf(msg));
     }
 }
@@ -148,7 +154,7 @@ void Watcher::takeBounce(const AMsg &msg)
     for (std::size_t i = 0; i < follows_.size(); ++i) {
         const Watch &w = watches_->at(i);
         // The server names the node without its channel.
-        if (!w.ask.isEmpty() && msg.command == w.ask && w.node.section(u'.', 0, 0) == node)
+        if (asksWith(w, msg.command) && w.node.section(u'.', 0, 0) == node)
             answered(i, text.mid(match.capturedStart()));
     }
 }

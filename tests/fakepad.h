@@ -3,25 +3,17 @@
 #include "motion/padreading.h"
 
 #include <QHash>
-#include <QString>
 
-// A controller as the motion engines read it: an id, an instance and the values a test sets.
+// A controller as the dispatch and the motion engines read it: a plain record of element values
+// that the test sets, with no SDL behind it.
 class FakePad : public PadReading
 {
 public:
-    FakePad(const QString &ctrlId, quint32 instanceId)
-        : ctrlId_(ctrlId)
-        , instanceId_(instanceId)
-    {
-    }
+    FakePad(const QString &ctrlId, quint32 instanceId);
 
     [[nodiscard]] QString ctrlId() const override { return ctrlId_; }
     [[nodiscard]] quint32 instanceId() const override { return instanceId_; }
-    [[nodiscard]] std::optional<double> valueOf(const QString &elementId) const override
-    {
-        const auto it = values_.constFind(elementId);
-        return it == values_.constEnd() ? std::nullopt : std::optional<double>(*it);
-    }
+    [[nodiscard]] std::optional<double> valueOf(const QString &elementId) const override;
     void set(const QString &elementId, double value) { values_.insert(elementId, value); }
 
 private:

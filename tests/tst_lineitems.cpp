@@ -15,6 +15,8 @@ private slots:
     void walkToTheEnd();
     void walker_data();
     void walker();
+    void options_data();
+    void options();
     void stripComment_data();
     void stripComment();
     void isBlankLine_data();
@@ -219,6 +221,42 @@ void tst_LineItems::walker()
         QCOMPARE(taken, items);
         QCOMPARE(capture.messages(), report == ItemWalker::Warn ? expectedMessages : QStringList());
     }
+}
+
+void tst_LineItems::options_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("unterminated");
+
+    QTest::newRow("quoted value keeps its blanks")
+        << "ask=\"GetValue X1\" every=1" << QStringList {"ask=GetValue X1", "every=1"} << false;
+    QTest::newRow("quoted value without blanks")
+        << "ask=\"GetValue\"" << QStringList {"ask=GetValue"} << false;
+    QTest::newRow("empty quoted value") << "unit=\"\" x" << QStringList {"unit=", "x"} << false;
+    QTest::newRow("bare options and a flag")
+        << "  deadzone=0.2\tinvert " << QStringList {"deadzone=0.2", "invert", ""} << false;
+    QTest::newRow("a quote later in the value is kept")
+        << "unit=a\"b c\"" << QStringList {"unit=a\"b", "c\""} << false;
+    QTest::newRow("a quoted item as a whole") << "\"ask=GetValue X1\""
+                                              << QStringList {"ask=GetValue X1"} << false;
+    QTest::newRow("unclosed quoted value takes the rest")
+        << "ask=\"GetValue X1 every=1" << QStringList {"ask=GetValue X1 every=1"} << true;
+}
+
+void tst_LineItems::options()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, items);
+    QFETCH(bool, unterminated);
+
+    MessageCapture silenced;
+    ItemWalker walker(line, ItemWalker::Quiet);
+    QStringList taken;
+    while (!walker.atEnd())
+        taken.append(walker.nextOption());
+    QCOMPARE(taken, items);
+    QCOMPARE(walker.unterminatedQuote(), unterminated);
 }
 
 void tst_LineItems::stripComment_data()

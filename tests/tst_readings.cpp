@@ -310,6 +310,9 @@ void tst_Readings::values_data()
         << x + "ask=GetValue unit=mm"
         << Lines {"Stage2X>Vexlor @GetValue Er: Limit switch", "Stage2X>System _ChangedValue 4"}
         << 2 << "4 mm" << false << "";
+    QTest::newRow("query with a parameter matched by its command word")
+        << x + "ask=\"GetValue X1\" decimals=1" << Lines {"Stage2X>Vexlor @GetValue 2.5"} << 1
+        << "2.5" << false << "";
     QTest::newRow("reply to another query is not taken")
         << x + "ask=GetValue" << Lines {"Stage2X>Vexlor @GetValue 5", "Stage2X>Vexlor @GetSpeed 6"}
         << 2 << "5" << false << "";

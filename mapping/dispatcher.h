@@ -1,0 +1,56 @@
+#pragma once
+
+#include "motion/oncelatch.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ActionSetTable;
+class AssignTable;
+class JogEngine;
+class PadReading;
+class RemoteLock;
+
+// Turns a controller change into actions, without a widget: the assignments that the change
+// triggers and whose conditions hold fire their actions in table order; an internal command
+// ("--ACTIVE", "--DEACTIVE", "--SELECT", "--STOPALL") switches sets or stops what moves, any
+// other action goes to its node. While the panel is locked only stops go out. The main window
+// hands it every change and shows what it logs.
+class Dispatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hands one command line to a node; returns why it did not go out ("not logged in", ...),
+    // or an empty text when the connection took it.
+    using Sender = std::function<QString(const QString &node, const QString &text)>;
+
+    Dispatcher(const AssignTable &assigns, ActionSetTable &sets, const RemoteLock &lock,
+               JogEngine &jogs, QObject *parent = nullptr);
+
+    // Call once before any change is dispatched.
+    void setSender(Sender sender) { sender_ = std::move(sender); }
+
+    // The element with the BUTTON id `trigger` of `pad` changed to `value`.
+    void padChanged(const PadReading &pad, const QString &trigger, double value);
+    void execInternalCmd(const QString &cmd, const QString &prm);
+    // Sends one command to a node and logs it, marked when it did not go out; true when the
+    // connection took it. While the panel is locked only stops go out.
+    bool sendToNode(const QString &node, const QString &text, bool isStop = false);
+
+signals:
+    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
+    // An internal command ran: the sets' statuses and using flags may have changed.
+    void setsChanged();
+
+private:
+    const AssignTable &assigns_;
+    ActionSetTable &sets_;
+    const RemoteLock &lock_;
+    JogEngine &jogs_;
+    Sender sender_;
+    OnceLatch onceLatch_;
+};

@@ -1,0 +1,248 @@
+// The road from a controller change to the lines a node gets, without the main window, a server or
+// SDL: the tables are read from a configuration text, the controller is a plain record and the
+// sender records what it is handed and can refuse it.
+#include "app/configstore.h"
+#include "lock/remotelock.h"
+#include "mapping/actionsettable.h"
+#include "mapping/actiontable.h"
+#include "mapping/assigntable.h"
+#include "mapping/buttoncatalogue.h"
+#include "mapping/controllercatalogue.h"
+#include "mapping/dispatcher.h"
+#include "motion/jogengine.h"
+#include "motion/jogtable.h"
+
+#include "fakepad.h"
+#include "messagecapture.h"
+#include "tablefixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The tables of one configuration and a dispatcher over them.
+struct Panel
+{
+    ConfigStore store;
+    ActionTable actions;
+    ButtonCatalogue buttons;
+    ControllerCatalogue controllers;
+    JogTable jogs;
+    ActionSetTable sets;
+    AssignTable assigns;
+    RemoteLock lock;
+    JogEngine jogEngine;
+    Dispatcher dispatcher {assigns, sets, lock, jogEngine};
+    QStringList sent;
+    QStringList logged;
+    // What the sender answers: empty when the line is written.
+    QString refusal;
+
+    bool load(const QByteArray &config)
+    {
+        MessageCapture silenced;
+        if (!readConfigText(store, QString::fromUtf8(config)))
+            return false;
+        actions.load(store);
+        buttons.load(store);
+        controllers.load(store);
+        jogs.load(store, actions, buttons, controllers);
+        sets.load(store, actions, &jogs);
+        assigns.load(store, actions);
+        lock.setAllowedNodes({QStringLiteral("Scan1")});
+        const auto send = [this](const QString &node, const QString &text) {
+            if (refusal.isEmpty())
+                sent.append(node + u' ' + text);
+            return refusal;
+        };
+        dispatcher.setSender(send);
+        jogEngine.setup(jogs.entries(),
+                        [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
+                            return dispatcher.sendToNode(node, text,
+                                                         kind == JogEngine::LineKind::Stop);
+                        });
+        QObject::connect(&dispatcher, &Dispatcher::log, &dispatcher,
+                         [this](const QString &msg, const QColor &c) {
+                             logged.append(c == QColor(255, 0, 0) ? QStringLiteral("red: ") + msg
+                                                                  : msg);
+                         });
+        return true;
+    }
+};
+
+const QByteArray tables = "ACTION P \"Plus\" Stage JogPlus\n"
+                          "ACTION S \"Stop\" Stage Stop\n"
+                          "ACTION Y \"Out\" Shutter \"SetValue 0\"\n"
+                          "ACTION On \"Use B\" --Active B\n"
+                          "ACTION Off \"Leave B\" --Deactive B\n"
+                          "ACTION Sel \"Only B\" --Select B\n"
+                          "ACTION All \"Stop all\" --StopAll\n"
+                          "SET A P S\n"
+                          "SET B Y\n"
+                          "DEFAULT_SET A\n"
+                          "CONTROLLER C1 \"*\" \"*\"\n"
+                          "CONTROLLER C2 \"*\" \"*\"\n"
+                          "BUTTON A_LX leftx \"Left X\"\n"
+                          "BUTTON B_A a A\n"
+                          "BUTTON B_B b B\n"
+                          "BUTTON B_LS leftshoulder L\n";
+
+// One change of the controller: the element, its new value.
+using Step = QPair<QString, double>;
+using Steps = QList<Step>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class tst_Dispatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changesFireActions_data();
+    void changesFireActions();
+    void lockHoldsBackAllButStops();
+    void internalCommandOfAnEarlierAssignmentCounts();
+};
+
+void tst_Dispatcher::changesFireActions_data()
+{
+    QTest::addColumn<QByteArray>("assigns");
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("logged");
+
+    const QString c1 = QStringLiteral("C1");
+    const QString b = QStringLiteral("B_A");
+    QTest::newRow("a press sends its action and logs it")
+        << QByteArray("ASSIGN a C1 B_A 0 1 P\n") << c1 << Steps {{b, 1}} << QString()
+        << QStringList {"Stage JogPlus"} << QStringList {"Stars: Stage JogPlus"};
+    QTest::newRow("a release does not hold a press condition")
+        << QByteArray("ASSIGN a C1 B_A 0 1 P\n") << c1 << Steps {{b, 1}, {b, 0}} << QString()
+        << QStringList {"Stage JogPlus"} << QStringList {"Stars: Stage JogPlus"};
+    QTest::newRow("actions in their line's order, assignments in table order")
+        << QByteArray("ASSIGN a C1 B_A 0 1 P S\nASSIGN b C1 B_A 1 0.5 P\n") << c1 << Steps {{b, 1}}
+        << QString() << QStringList {"Stage JogPlus", "Stage Stop", "Stage JogPlus"}
+        << QStringList {"Stars: Stage JogPlus", "Stars: Stage Stop", "Stars: Stage JogPlus"};
+    QTest::newRow("another controller's assignment stays quiet")
+        << QByteArray("ASSIGN a C2 B_A 0 1 P\n") << c1 << Steps {{b, 1}} << QString()
+        << QStringList() << QStringList();
+    QTest::newRow("a second condition that does not hold")
+        << QByteArray("ASSIGN a C1 B_A 0 1 + B_LS 0 1 P\n") << c1
+        << Steps {{QStringLiteral("B_LS"), 0}, {b, 1}} << QString() << QStringList()
+        << QStringList();
+    QTest::newRow("a second condition that holds")
+        << QByteArray("ASSIGN a C1 B_A 0 1 + B_LS 0 1 P\n") << c1
+        << Steps {{QStringLiteral("B_LS"), 1}, {b, 1}} << QString() << QStringList {"Stage JogPlus"}
+        << QStringList {"Stars: Stage JogPlus"};
+    QTest::newRow("a second condition on an element the controller lacks")
+        << QByteArray("ASSIGN a C1 B_A 0 1 + B_B 0 1 P\n") << c1 << Steps {{b, 1}} << QString()
+        << QStringList() << QStringList();
+    QTest::newRow("an action out of the active sets is not sent")
+        << QByteArray("ASSIGN a C1 B_A 0 1 Y\n") << c1 << Steps {{b, 1}} << QString()
+        << QStringList() << QStringList();
+    QTest::newRow("a line that did not go out is marked red")
+        << QByteArray("ASSIGN a C1 B_A 0 1 P\n") << c1 << Steps {{b, 1}}
+        << QStringLiteral("not logged in") << QStringList()
+        << QStringList {"red: Stars: Stage JogPlus (not sent: not logged in)"};
+    QTest::newRow("a stick past its threshold fires on every change")
+        << QByteArray("ASSIGN a C1 A_LX 1 0.5 P\n") << c1
+        << Steps {{QStringLiteral("A_LX"), 0.6}, {QStringLiteral("A_LX"), 0.7}} << QString()
+        << QStringList {"Stage JogPlus", "Stage JogPlus"}
+        << QStringList {"Stars: Stage JogPlus", "Stars: Stage JogPlus"};
+    QTest::newRow("once fires on entering its conditions only")
+        << QByteArray("ASSIGN_ONCE a C1 A_LX 1 0.5 P\n") << c1
+        << Steps {{QStringLiteral("A_LX"), 0.6},
+                  {QStringLiteral("A_LX"), 0.7},
+                  {QStringLiteral("A_LX"), 0.1},
+                  {QStringLiteral("A_LX"), 0.9}}
+        << QString() << QStringList {"Stage JogPlus", "Stage JogPlus"}
+        << QStringList {"Stars: Stage JogPlus", "Stars: Stage JogPlus"};
+    QTest::newRow("switching sets is logged and switches the sets")
+        << QByteArray("ASSIGN a C1 B_A 0 1 On\nASSIGN b C1 B_B 0 1 Y\n") << c1
+        << Steps {{b, 1}, {QStringLiteral("B_B"), 1}} << QString()
+        << QStringList {"Shutter SetValue 0"}
+        << QStringList {"Activate B", "Stars: Shutter SetValue 0"};
+    QTest::newRow("select leaves only the set selected")
+        << QByteArray("ASSIGN a C1 B_A 0 1 Sel\nASSIGN b C1 B_B 0 1 P Y\n") << c1
+        << Steps {{b, 1}, {QStringLiteral("B_B"), 1}} << QString()
+        << QStringList {"Shutter SetValue 0"}
+        << QStringList {"Select B", "Stars: Shutter SetValue 0"};
+}
+
+void tst_Dispatcher::changesFireActions()
+{
+    QFETCH(QByteArray, assigns);
+    QFETCH(QString, controller);
+    QFETCH(Steps, steps);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, logged);
+
+    Panel panel;
+    QVERIFY(panel.load(tables + assigns));
+    panel.refusal = refusal;
+    FakePad pad(controller, 1);
+    pad.set(QStringLiteral("A_LX"), 0);
+    pad.set(QStringLiteral("B_A"), 0);
+    pad.set(QStringLiteral("B_LS"), 0);
+    for (const Step &step : std::as_const(steps)) {
+        pad.set(step.first, step.second);
+        panel.dispatcher.padChanged(pad, step.first, step.second);
+    }
+    QCOMPARE(panel.sent, sent);
+    QCOMPARE(panel.logged, logged);
+}
+
+void tst_Dispatcher::lockHoldsBackAllButStops()
+{
+    Panel panel;
+    QVERIFY(panel.load(tables
+                       + "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Halt max=1\n"
+                         "ASSIGN a C1 B_A 0 1 P\nASSIGN b C1 B_B 0 1 All\n"));
+    QCOMPARE(panel.lock.lock(QStringLiteral("Scan1"), QStringLiteral("scan")),
+             QStringLiteral("Ok:"));
+    FakePad pad(QStringLiteral("C1"), 1);
+    pad.set(QStringLiteral("B_A"), 1);
+    panel.dispatcher.padChanged(pad, QStringLiteral("B_A"), 1);
+    // A stop-all is never held back: the jog's stop goes out although the panel is locked.
+    pad.set(QStringLiteral("B_B"), 1);
+    panel.dispatcher.padChanged(pad, QStringLiteral("B_B"), 1);
+    QCOMPARE(panel.sent, QStringList {"Stage2X Halt"});
+    QCOMPARE(panel.logged,
+             (QStringList {"red: Stars: Stage JogPlus (not sent: locked by Scan1)",
+                           "Stars: Stage2X Halt"}));
+
+    // Unlocked, the same press goes out.
+    panel.lock.unlockHere();
+    pad.set(QStringLiteral("B_A"), 0);
+    panel.dispatcher.padChanged(pad, QStringLiteral("B_A"), 0);
+    pad.set(QStringLiteral("B_A"), 1);
+    panel.dispatcher.padChanged(pad, QStringLiteral("B_A"), 1);
+    QCOMPARE(panel.sent, (QStringList {"Stage2X Halt", "Stage JogPlus"}));
+}
+
+void tst_Dispatcher::internalCommandOfAnEarlierAssignmentCounts()
+{
+    // Both assignments are collected before either fires; the second one's action is read at
+    // its turn, after the first one switched its set on. The third was collected too although
+    // the set switch leaves its own action's set on: conditions are not read again.
+    Panel panel;
+    QVERIFY(panel.load(tables + "ASSIGN a C1 B_A 0 1 On\nASSIGN b C1 B_A 0 1 Y Off Y\n"));
+    QSignalSpy setsChanged(&panel.dispatcher, &Dispatcher::setsChanged);
+    FakePad pad(QStringLiteral("C1"), 1);
+    pad.set(QStringLiteral("B_A"), 1);
+    panel.dispatcher.padChanged(pad, QStringLiteral("B_A"), 1);
+    QCOMPARE(panel.sent, QStringList {"Shutter SetValue 0"});
+    QCOMPARE(panel.logged,
+             (QStringList {"Activate B", "Stars: Shutter SetValue 0", "Deactivate B"}));
+    QCOMPARE(setsChanged.count(), 2);
+}
+
+// The tables keep their rows in table windows: they need an application with widgets.
+QTEST_MAIN(tst_Dispatcher)
+#include "tst_dispatcher.moc"
