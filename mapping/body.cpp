@@ -117,6 +117,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     reportFindings(store);
     setUpStars(store);
     setUpDispatch();
+    setUpDrives();
     setUpRemoteLock(store);
     setUpReadings();
     setUpSession();
@@ -136,6 +137,7 @@ void Body::connectTableButtons()
     connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
     connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
     connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(jogs.window()); });
+    connect(ShowDrives, &QPushButton::clicked, this, [this] { showWindow(drives.window()); });
 }
 
 void Body::loadTables(const ConfigStore &store)
@@ -145,9 +147,12 @@ void Body::loadTables(const ConfigStore &store)
     buttons.load(store);
     controllers.load(store);
     jogs.load(store, actions, buttons, controllers);
-    actionSets.load(store, actions, &jogs);
+    drives.load(store, actions, buttons, controllers);
+    actionSets.load(store, actions, &jogs, &drives);
     assigns.load(store, actions);
     watches.load(store);
+    // Only a configuration with drives has a list of them to show.
+    ShowDrives->setVisible(!drives.isEmpty());
     showSetStatus();
 }
 
@@ -219,6 +224,39 @@ void Body::setUpDispatch()
     connect(qGuiApp, &QGuiApplication::aboutToQuit, &jogEngine, &JogEngine::stopAll);
 }
 
+void Body::setUpDrives()
+{
+    dispatcher.setDrives(driveEngine);
+    driveEngine.setup(drives.entries(),
+                      [this](const QString &node, const QString &text, DriveEngine::LineKind kind) {
+                          return dispatcher.sendToNode(node, text,
+                                                       kind == DriveEngine::LineKind::Stop);
+                      });
+    connect(&driveEngine, &DriveEngine::log, this, &Body::log);
+    // The nodes' answers to the drives' lines, their busy events, and the server's word that a
+    // node left or came back.
+    connect(stars, &Stars::anyAns, &driveEngine, &DriveEngine::takeMessage);
+    connect(stars, &Stars::anyEvent, &driveEngine, &DriveEngine::takeMessage);
+    // The same stop causes as the jogs'.
+    connect(stars, &Stars::aboutToClose, &driveEngine, &DriveEngine::haltAll);
+    connect(stars, &Stars::flushed, &driveEngine, &DriveEngine::flushed);
+    connect(stars, &Stars::unflushedLost, &driveEngine, &DriveEngine::unflushedLost);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, &driveEngine, &DriveEngine::haltAll);
+#endif
+    connect(qGuiApp, &QGuiApplication::aboutToQuit, &driveEngine, &DriveEngine::stopAll);
+}
+
+void Body::followDriveNodes()
+{
+    const QStringList &followed = watcher.followedNodes();
+    for (const QString &node : driveEngine.followedNodes()) {
+        if (!followed.contains(node))
+            stars->sendCommand(QString(), QStringLiteral("System"),
+                               QStringLiteral("flgon ") + node);
+    }
+}
+
 void Body::setUpReadings()
 {
     watcher.setup(watches, [this](const QString &node, const QString &text) {
@@ -236,7 +274,10 @@ void Body::setUpSession()
     // The owed stops are the first lines of a log-in; the readings' requests and queries come
     // after them, and only if those stops left the connection standing.
     session.addPart([this] { jogEngine.loggedIn(); }, [] {});
+    session.addPart([this] { driveEngine.loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
+    // After the readings' own: the drives need their nodes' busy events and comings and goings.
+    session.addPart([this] { followDriveNodes(); }, [] {});
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
 }
@@ -252,20 +293,25 @@ void Body::setUpPump(const ConfigStore &store)
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
-    connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
-        jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
+    connect(&sdl3c, &SDL3c::padDisconnected, this, [this] {
+        const auto connected = [this](quint32 id) { return sdl3c.pads().find(id) != nullptr; };
+        jogEngine.padRemoved(connected);
+        driveEngine.padRemoved(connected);
     });
 }
 
 Body::~Body()
 {
-    // The client panel is still there: moving jogs stop before its connection closes.
+    // The client panel is still there: moving jogs and drives stop before its connection
+    // closes.
     jogEngine.stopAll();
+    driveEngine.stopAll();
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
     jogEngine.stopAll();
+    driveEngine.stopAll();
     emit finishing();
     QFrame::closeEvent(event);
 }
@@ -331,6 +377,7 @@ void Body::lockChanged(bool locked)
     // the unlock.
     if (locked) {
         jogEngine.haltAll();
+        driveEngine.haltAll();
         lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
     }
     lockBanner_->setVisible(locked);

@@ -8,6 +8,8 @@
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
 #include "mapping/dispatcher.h"
+#include "motion/driveengine.h"
+#include "motion/drivetable.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
 #include "readings/watcher.h"
@@ -62,6 +64,9 @@ private:
     // Fills the client strip from the configuration and relays its log.
     void setUpStars(const ConfigStore &store);
     void setUpDispatch();
+    void setUpDrives();
+    // Asks the server for the events of the drives' nodes that the readings do not follow.
+    void followDriveNodes();
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
@@ -80,6 +85,8 @@ private:
     AssignTable assigns;
     JogTable jogs;
     JogEngine jogEngine;
+    DriveTable drives;
+    DriveEngine driveEngine;
     WatchTable watches;
     Watcher watcher;
     RemoteLock remoteLock;

@@ -5,6 +5,7 @@
 #include "mapping/action.h"
 #include "mapping/actionsettable.h"
 #include "mapping/assigntable.h"
+#include "motion/driveengine.h"
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
 
@@ -55,6 +56,8 @@ void Dispatcher::padChanged(const PadReading &pad, const QString &trigger, doubl
         }
     }
     jogs_.padChanged(pad, trigger);
+    if (drives_)
+        drives_->padChanged(pad, trigger);
 }
 
 bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isStop)
@@ -88,6 +91,8 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
     } else if (word == QLatin1String("--STOPALL")) {
         // Stops are never held back, not even by a lock.
         jogs_.sendEveryStop();
+        if (drives_)
+            drives_->sendEveryStop();
     } else if (word == QLatin1String("--SELECT")) {
         ItemWalker walker(prm);
         QString name;
@@ -99,4 +104,6 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
     }
     emit setsChanged();
     jogs_.usingChanged();
+    if (drives_)
+        drives_->usingChanged();
 }

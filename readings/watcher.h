@@ -59,6 +59,8 @@ public:
     [[nodiscard]] const Watch &watch(qsizetype i) const;
     [[nodiscard]] const Reading &reading(qsizetype i) const;
     [[nodiscard]] bool isStale(qsizetype i) const;
+    // The nodes whose events it asks the server for at each log-in.
+    [[nodiscard]] const QStringList &followedNodes() const { return nodes_; }
 
 public slots:
     void loggedIn();
