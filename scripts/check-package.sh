@@ -2,7 +2,8 @@
 # Builds the program folder's archive (scripts/package.sh), unpacks it into an empty temporary
 # folder whose path holds a space, and checks it there, as on another PC:
 #   - the folder holds what the README says, the programs' run paths are $ORIGIN (Vexlor) and
-#     none (starslite), and ldd resolves SDL3 to the folder's own copy and every library;
+#     none (starslite, vexlor-stage), and ldd resolves SDL3 to the folder's own copy and every
+#     library;
 #   - the Qt libraries the programs link with, and the platform plugin, come from the packages
 #     named on the README's apt-get line;
 #   - Vexlor --version and -check on the example configuration exit 0 with no display, run from
@@ -12,8 +13,9 @@
 #     absolute launcher;
 #   - the folder's first-run step writes the configuration and a private key; then vexlor-start,
 #     started by name through PATH as the folder's desktop entry starts it, runs the folder's
-#     starslite and the program under Xvfb (the steps of scripts/run.sh), and the program, loading
-#     the folder's SDL3, logs in to it; when the program ends, the server is stopped.
+#     starslite, its simulated stage and the program under Xvfb (the steps of scripts/run.sh), and
+#     the program, loading the folder's SDL3, logs in to it; when the program ends, the server and
+#     the stage are stopped.
 # Nothing is left running or written outside the temporary folder. Exit status 0 when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,24 +51,27 @@ mkdir -p "$unpacked"
 tar -xzf "$archive" -C "$unpacked"
 folder=$unpacked/Vexlor
 [ "$(ls -A "$unpacked")" = Vexlor ] || fail "the archive holds more than the folder Vexlor/: $(ls -A "$unpacked")"
-for f in Vexlor starslite libSDL3.so.0 examples/config.cfg README.md Vexlor.desktop \
+for f in Vexlor starslite vexlor-stage libSDL3.so.0 examples/config.cfg README.md Vexlor.desktop \
     org.vexlor.Vexlor.metainfo.xml org.vexlor.Vexlor.svg vexlor-start install-desktop-entry.sh \
-    scripts/start.sh scripts/firstrun.sh tools/starslite/starslite; do
+    scripts/start.sh scripts/firstrun.sh tools/starslite/starslite tools/stage/vexlor-stage; do
     [ -e "$folder/$f" ] || fail "the folder has no $f"
 done
-for f in Vexlor starslite vexlor-start install-desktop-entry.sh scripts/start.sh; do
+for f in Vexlor starslite vexlor-stage vexlor-start install-desktop-entry.sh scripts/start.sh; do
     [ -x "$folder/$f" ] || fail "$f is not executable"
 done
 cmp -s examples/config.cfg "$folder/examples/config.cfg" || fail "examples/config.cfg differs"
 [ "$(readlink -f "$folder/tools/starslite/starslite")" = "$(readlink -f "$folder/starslite")" ] \
     || fail "tools/starslite/starslite is not the folder's starslite"
-pass "$(basename "$archive") unpacks into one folder with the program, starslite, SDL3, the scripts and the desktop files"
+[ "$(readlink -f "$folder/tools/stage/vexlor-stage")" = "$(readlink -f "$folder/vexlor-stage")" ] \
+    || fail "tools/stage/vexlor-stage is not the folder's vexlor-stage"
+pass "$(basename "$archive") unpacks into one folder with the program, starslite, the stage, SDL3, the scripts and the desktop files"
 
 # --- Libraries ---------------------------------------------------------------------------------
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p; s/.*(RPATH).*\[\(.*\)\]$/\1/p'; }
 [ "$(runpath "$folder/Vexlor")" = "\$ORIGIN" ] || fail "Vexlor's run path is '$(runpath "$folder/Vexlor")'"
 [ -z "$(runpath "$folder/starslite")" ] || fail "starslite's run path is '$(runpath "$folder/starslite")'"
-libraries=$(env -u LD_LIBRARY_PATH ldd "$folder/Vexlor" "$folder/starslite")
+[ -z "$(runpath "$folder/vexlor-stage")" ] || fail "vexlor-stage's run path is '$(runpath "$folder/vexlor-stage")'"
+libraries=$(env -u LD_LIBRARY_PATH ldd "$folder/Vexlor" "$folder/starslite" "$folder/vexlor-stage")
 grep -q 'not found' <<<"$libraries" && fail "unresolved libraries: $(grep 'not found' <<<"$libraries")"
 sdl=$(env -u LD_LIBRARY_PATH ldd "$folder/Vexlor" \
     | sed -n 's/^[[:space:]]*libSDL3\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\1/p')
@@ -83,7 +88,7 @@ owner() {
     dpkg -S "$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null || true
 }
 # The Qt libraries the programs name themselves (the packages pull in what those need).
-qt_libraries=$(for program in "$folder/Vexlor" "$folder/starslite"; do
+qt_libraries=$(for program in "$folder/Vexlor" "$folder/starslite" "$folder/vexlor-stage"; do
     readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(libQt6[^]]*\)\]$/\1/p'
 done | sort -u | while read -r soname; do
     awk -v name="$soname" '$1 == name {print $3; exit}' <<<"$libraries"
@@ -179,8 +184,11 @@ program=$(pgrep -g "$group" -x Vexlor) || fail "the program is not running"
 server=$(pgrep -g "$group" -x starslite) || fail "the local server is not running"
 [ "$(readlink -f "/proc/$program/exe")" = "$folder/Vexlor" ] || fail "another Vexlor runs"
 [ "$(readlink -f "/proc/$server/exe")" = "$folder/starslite" ] || fail "another starslite runs"
+stage=$(pgrep -g "$group" -x vexlor-stage) || fail "the simulated stage is not running: $(cat "$work/start.out")"
+[ "$(readlink -f "/proc/$stage/exe")" = "$folder/vexlor-stage" ] || fail "another vexlor-stage runs"
+grep -q '^[-0-9 :.]* Stage2X logged in$' "$folder/starslite.log" || fail "the stage's Stage2X did not log in"
 grep -q " $folder/libSDL3.so" "/proc/$program/maps" || fail "the program did not load the folder's SDL3"
-pass "after the first-run step, vexlor-start (by name, through a link in PATH) logs the program in to the folder's starslite on port $port, with the folder's SDL3"
+pass "after the first-run step, vexlor-start (by name, through a link in PATH) logs the program in to the folder's starslite on port $port, with the folder's SDL3 and simulated stage"
 
 # The program ends (as when its window is closed): the script stops the server and returns.
 kill -TERM "$program"
@@ -196,4 +204,4 @@ group_empty() { ! pgrep -g "$group" >/dev/null; }
 wait_for 10 group_empty || fail "left running after the program ended: $(pgrep -a -g "$group")"
 group=
 [ -z "$(ls -A "$elsewhere")" ] || fail "files written where the program was started: $(ls -A "$elsewhere")"
-pass "when the program ends, the local server stops, nothing is left running or written outside the folder"
+pass "when the program ends, the local server and the stage stop, nothing is left running or written outside the folder"

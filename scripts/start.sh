@@ -9,8 +9,10 @@
 # the program's current key. Runs from the same folder at the same time share that server, and the
 # last of them to end stops it; a run whose configuration names another port than the shared
 # server's says so and stops. A server that answers and was not started from here is used as it
-# is. A termination, interrupt or hang-up signal to this script is passed on to the program, and
-# the script ends with the program's exit code.
+# is. Beside a local server it starts, the simulated stage vexlor-stage logs in as the example
+# configuration's motor nodes (output in vexlor-stage.log), and stops with that server. A
+# termination, interrupt or hang-up signal to this script is passed on to the program, and the
+# script ends with the program's exit code.
 # shellcheck disable=SC2317 # the clean-up functions run from traps
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +27,12 @@ key_folder="$build/starslite-keys"
 program="$build/Vexlor"
 starslite="$build/tools/starslite/starslite"
 server_log="$build/starslite.log"
+stage="$build/tools/stage/vexlor-stage"
+stage_log="$build/vexlor-stage.log"
+stage_record="$build/vexlor-stage.pid"
+# The example configuration's motors, and where the stage's limit switches are.
+stage_nodes=(Stage2X Stage2Y Stage4X Stage4Y Stage4Z Stage4T)
+stage_options=(--cw-limit 20000 --ccw-limit -20000)
 # Under the lock only: the first-run set-up, and the shared server's record ("PID PORT") with
 # one file per run that uses the server, named by the run's process id.
 lock_file="$build/start.lock"
@@ -53,8 +61,16 @@ is_local_server() {
     [ "$args" = "$starslite --port $2 --keys $key_folder" ]
 }
 
+# Whether PID is the simulated stage of this folder on PORT.
+is_local_stage() {
+    local args
+    args=$(ps -ww -o args= -p "$1" 2>/dev/null) || return 1
+    [[ $args == "$stage --port $2 --keys $key_folder "* ]]
+}
+
 program_pid=
 server_pid=
+stage_pid=
 server_started=no
 display_pid=
 display_dir=
@@ -98,6 +114,7 @@ leave_server() {
     if compgen -G "$server_users/*" >/dev/null; then
         say "left the local server running for the other runs that use it"
     else
+        stop_stage
         kill "$server_pid" 2>/dev/null || true
         if [ "$server_started" = yes ]; then
             wait "$server_pid" 2>/dev/null || true
@@ -111,6 +128,68 @@ leave_server() {
         say "stopped the local server"
     fi
     unlock
+}
+
+# Stops the simulated stage that runs beside the local server, whichever run started it.
+stop_stage() {
+    local pid='' port=''
+    if [ -n "$stage_pid" ]; then
+        pid=$stage_pid
+    elif [ -f "$stage_record" ]; then
+        read -r pid port <"$stage_record" || true
+        is_local_stage "$pid" "$port" || pid=
+    fi
+    rm -f "$stage_record"
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    if [ -n "$stage_pid" ]; then
+        wait "$stage_pid" 2>/dev/null || true
+    else
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    stage_pid=
+    say "stopped the simulated stage"
+}
+
+# Starts the simulated stage on the local server, with a key of its own for each node, and waits
+# until its nodes have logged in (or it has ended).
+start_stage() {
+    if [ ! -x "$stage" ]; then
+        say "$stage is not built; no simulated stage"
+        return 0
+    fi
+    local node key
+    for node in "${stage_nodes[@]}"; do
+        key="$key_folder/$node.key"
+        [ -e "$key" ] || (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' >"$key" && echo >>"$key")
+    done
+    local motors=()
+    for node in "${stage_nodes[@]}"; do motors+=(--motor "$node"); done
+    (
+        trap '' HUP
+        # starslite listens on 127.0.0.1 only, whatever the configuration calls it.
+        exec "$stage" --port "$port" --keys "$key_folder" --host 127.0.0.1 "${motors[@]}" \
+            "${stage_options[@]}" >"$stage_log" 2>&1 9>&-
+    ) &
+    stage_pid=$!
+    local n
+    for _ in $(seq 50); do
+        n=$(grep -c ' logged in$' "$stage_log" 2>/dev/null) || true
+        ((${n:-0} >= ${#stage_nodes[@]})) && break
+        kill -0 "$stage_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$stage_pid" 2>/dev/null; then
+        printf '%s %s\n' "$stage_pid" "$port" >"$stage_record"
+        say "started the simulated stage (${stage_nodes[*]}); its output goes to $stage_log"
+    else
+        say "the simulated stage did not start; see $stage_log"
+        wait "$stage_pid" 2>/dev/null || true
+        stage_pid=
+    fi
 }
 
 clean_up() {
@@ -149,6 +228,7 @@ start_server() {
         mkdir -p "$server_users"
         : >"$server_users/$$"
         say "started the local server starslite on 127.0.0.1:$port; its output goes to $server_log"
+        start_stage
     else
         say "the local server did not start; see $server_log"
         kill "$server_pid" 2>/dev/null || true
@@ -169,7 +249,7 @@ choose_server() {
     local shared_pid='' shared_port=''
     if [ -f "$server_record" ]; then read -r shared_pid shared_port <"$server_record" || true; fi
     if [ -n "$shared_pid" ] && ! is_local_server "$shared_pid" "$shared_port"; then
-        rm -f "$server_record"
+        rm -f "$server_record" "$stage_record"
         rm -rf "$server_users"
         shared_pid=
     fi

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "socketlines.h"
+
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -32,6 +34,8 @@ private slots:
     void logIn();
     void relayAndDownNode();
     void followedEvents();
+    void comingAndGoing_data();
+    void comingAndGoing();
     void lineBound_data();
     void lineBound();
     void broadcastWhileAClientResets();
@@ -61,13 +65,6 @@ private:
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
 // How long a test waits for something the server does at once: a line, a close, its start.
 constexpr int waitMs = 5000;
 
@@ -75,14 +72,7 @@ constexpr int waitMs = 5000;
 // when the connection ends first.
 QByteArray readLine(QTcpSocket &socket)
 {
-    if (!QTest::qWaitFor(
-            [&] {
-                return socket.canReadLine() || socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            waitMs)
-        || !socket.canReadLine())
-        return QByteArray();
-    return socket.readLine().chopped(1);
+    return ::readLine(socket, waitMs);
 }
 
 // Ends the connection with a reset instead of an orderly close, as a peer that crashes or loses
@@ -134,20 +124,7 @@ void tst_Starslite::cleanup()
 
 quint16 tst_Starslite::startServer()
 {
-    server_->start(QStringLiteral(STARSLITE_BINARY), {"--port", "0", "--keys", keyFolder_});
-    if (!server_->waitForStarted())
-        return 0;
-    // The first line names the port it took.
-    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch match;
-    const bool ended = QTest::qWaitFor(
-        [&] {
-            output_ += QString::fromUtf8(server_->readAllStandardOutput());
-            match = listening.match(output_);
-            return match.hasMatch() || server_->state() == QProcess::NotRunning;
-        },
-        waitMs);
-    return ended && match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    return startStarslite(*server_, keyFolder_, output_, waitMs);
 }
 
 bool tst_Starslite::startServerFor(std::initializer_list<QTcpSocket *> sockets)
@@ -262,11 +239,11 @@ void tst_Starslite::followedEvents()
     QCOMPARE(logIn(b, "B", "b-only"), QByteArray("System>B Ok:"));
 
     a.write("A>System flgon B\n");
-    QCOMPARE(readLine(a), QByteArray("System>A @flgon Ok:"));
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Node B has been registered."));
     a.write("A>System flgon B\n");
-    QCOMPARE(readLine(a), QByteArray("System>A @flgon Er: B is already in the list."));
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Er: Node B is already in the list."));
     a.write("A>System flgon B.ch1\n");
-    QCOMPARE(readLine(a), QByteArray("System>A @flgon Ok:"));
+    QCOMPARE(readLine(a), QByteArray("System>A @flgon Node B.ch1 has been registered."));
     // A request to System that is neither is only printed.
     a.write("A>System GetList\n");
 
@@ -288,6 +265,68 @@ void tst_Starslite::followedEvents()
     QCOMPARE(readLine(a), QByteArray("B>A marker"));
     QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("B>System _ChangedValue 13")), waitMs);
     QVERIFY2(output_.contains(QLatin1String(" A>System GetList")), qPrintable(output_));
+}
+
+void tst_Starslite::comingAndGoing_data()
+{
+    QTest::addColumn<QByteArray>("followed"); // what A asks for with flgon
+    QTest::addColumn<bool>("afterLogIn"); // asked once B is logged in
+    QTest::addColumn<bool>("flgoff"); // and taken off again at once
+    QTest::addColumn<QList<QByteArray>>("heard"); // by A, in this order
+
+    QTest::newRow("the node's own name")
+        << QByteArray("B") << false << false
+        << QList<QByteArray> {"B>A _Connected", "B>A _Disconnected"};
+    QTest::newRow("asked while the node is there: its leaving only")
+        << QByteArray("B") << true << false << QList<QByteArray> {"B>A _Disconnected"};
+    QTest::newRow("a channel of the node hears neither")
+        << QByteArray("B.ch1") << false << false << QList<QByteArray>();
+    QTest::newRow("taken off with flgoff")
+        << QByteArray("B") << false << true << QList<QByteArray>();
+}
+
+// A client that follows a node with flgon hears when that node logs in and when it leaves, as
+// the node it followed, exactly as named.
+void tst_Starslite::comingAndGoing()
+{
+    QFETCH(QByteArray, followed);
+    QFETCH(bool, afterLogIn);
+    QFETCH(bool, flgoff);
+    QFETCH(QList<QByteArray>, heard);
+
+    QTcpSocket a;
+    QTcpSocket b;
+    QVERIFY2(startServerFor({&a, &b}), qPrintable(output_));
+    QCOMPARE(logIn(a, "A", "a-second"), QByteArray("System>A Ok:"));
+    const auto follow = [&] {
+        a.write("A>System flgon " + followed + '\n');
+        QCOMPARE(readLine(a), "System>A @flgon Node " + followed + " has been registered.");
+        if (flgoff) {
+            a.write("A>System flgoff " + followed + '\n');
+            QCOMPARE(readLine(a), QByteArray("System>A @flgoff Ok:"));
+        }
+    };
+    if (!afterLogIn)
+        follow();
+    QCOMPARE(logIn(b, "B", "b-only"), QByteArray("System>B Ok:"));
+    if (afterLogIn)
+        follow();
+    if (QTest::currentTestFailed())
+        return;
+    // Markers behind each word, so that a word that never comes shows as the marker.
+    b.write("B>A logged-in\n");
+    QVERIFY(b.waitForBytesWritten(waitMs));
+    QList<QByteArray> lines;
+    while ((lines.isEmpty() || lines.constLast() != "B>A logged-in") && lines.size() < 5)
+        lines.append(readLine(a));
+    b.disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("connection closed")), waitMs);
+    a.write("A>A gone\n");
+    while (lines.constLast() != "A>A gone" && lines.size() < 10)
+        lines.append(readLine(a));
+    lines.removeAll("B>A logged-in");
+    lines.removeAll("A>A gone");
+    QCOMPARE(lines, heard);
 }
 
 void tst_Starslite::lineBound_data()

@@ -2,14 +2,16 @@
 # The start scripts on copies of the built programs in a temporary folder: the first-run set-up,
 # the local server started, used for the log-in and stopped with the program, a server that
 # already answers left alone, configurations with CRLF line ends or keys in any case, a replaced
-# key file, two runs at once, signals to the script, and which options it takes as help or check.
-# Usage: tst_startscript.sh VEXLOR STARSLITE
+# key file, two runs at once, signals to the script, and which options it takes as help or check;
+# the simulated stage started and stopped with the local server.
+# Usage: tst_startscript.sh VEXLOR STARSLITE STAGE
 #
 # Every wait ends at the outcome it waits for (a log-in accepted or rejected, a script ended), a
 # few seconds at most, so that a broken program or script fails the test quickly.
 set -euo pipefail
 vexlor=$1
 starslite=$2
+stage=$3
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/tst_startscript.XXXXXX)
 pids=()
@@ -31,9 +33,10 @@ fi
 
 # A program folder as the build makes it (copies: the program takes its folder from its own file).
 program_folder() {
-    mkdir -p "$1/tools/starslite"
+    mkdir -p "$1/tools/starslite" "$1/tools/stage"
     cp "$vexlor" "$1/Vexlor"
     cp "$starslite" "$1/tools/starslite/starslite"
+    cp "$stage" "$1/tools/stage/vexlor-stage"
 }
 
 mode() { stat -c %a "$1"; }
@@ -149,6 +152,7 @@ logged_in() {
 start_program "$work/run1.out"
 logged_in "$run/starslite.log" 1 "$work/run1.out"
 server=$(pgrep -f "^$run/tools/starslite/starslite ") || fail "local server not found"
+stage_pid=$(pgrep -f "^$run/tools/stage/vexlor-stage ") || fail "simulated stage not found: $(cat "$work/run1.out")"
 end_program
 grep -q "started the local server starslite on 127.0.0.1:$port; its output goes to $run/starslite.log" \
     "$work/run1.out" || fail "start not reported: $(cat "$work/run1.out")"
@@ -157,6 +161,40 @@ kill -0 "$server" 2>/dev/null && fail "local server still running"
 [ "$(sha256sum "$run/config.cfg")" = "$config_sum" ] || fail "configuration changed"
 grep -q "first run" "$work/run1.out" && fail "an existing configuration was taken for a first run"
 pass "nothing answers: the local server logs the program in and stops with it"
+
+# Beside it the simulated stage, logged in as the example's motor nodes before the program started,
+# with keys of their own; it stops with the server.
+for node in Stage2X Stage2Y Stage4X Stage4Y Stage4Z Stage4T; do
+    (($(count "^[-0-9 :.]* $node logged in\$" "$run/starslite.log") == 1)) \
+        || fail "$node did not log in: $(cat "$run/starslite.log" "$run/vexlor-stage.log")"
+    [ "$(mode "$run/starslite-keys/$node.key")" = 600 ] || fail "$node's key is not private"
+done
+stage_line=$(grep -n ' Stage4T logged in$' "$run/starslite.log" | cut -d: -f1)
+tester_line=$(grep -n ' Tester logged in$' "$run/starslite.log" | cut -d: -f1)
+((stage_line < tester_line)) || fail "the program logged in before the stage: $(cat "$run/starslite.log")"
+grep -q "started the simulated stage (Stage2X Stage2Y Stage4X Stage4Y Stage4Z Stage4T); its output goes to $run/vexlor-stage.log" \
+    "$work/run1.out" || fail "stage start not reported: $(cat "$work/run1.out")"
+grep -q "stopped the simulated stage" "$work/run1.out" || fail "stage stop not reported"
+kill -0 "$stage_pid" 2>/dev/null && fail "simulated stage still running"
+[ -e "$run/vexlor-stage.pid" ] && fail "the stage's record was left behind"
+pass "the simulated stage logs in as the example's motors before the program and stops with the server"
+
+# A folder without the stage: the program and its server run all the same.
+nostage=$work/nostage
+program_folder "$nostage"
+rm "$nostage/tools/stage/vexlor-stage"
+cp "$run/config.cfg" "$nostage/config.cfg"
+mkdir -p "$nostage/keys"
+cp "$run/keys/tester.key" "$nostage/keys/tester.key"
+folder=$nostage
+start_program "$work/nostage.out"
+logged_in "$nostage/starslite.log" 1 "$work/nostage.out"
+end_program
+folder=
+grep -q "$nostage/tools/stage/vexlor-stage is not built; no simulated stage" "$work/nostage.out" \
+    || fail "missing stage not reported: $(cat "$work/nostage.out")"
+grep -q "stopped the local server" "$work/nostage.out" || fail "no stop without a stage"
+pass "without the stage program the local server serves the program alone"
 
 # A server that already answers on the port is used, not shadowed.
 rm "$run/starslite.log"
@@ -224,7 +262,9 @@ pass "a replaced key file reaches the local server at the next start"
 mv "$run/keys/tester.key" "$work/tester.key.away"
 rm -f "$run/starslite.log"
 start_program "$work/nokey.out"
-wait_for 15 printed "$run/starslite.log" 'connection opened' || fail "no start: $(cat "$work/nokey.out")"
+# The stage's six nodes connect first.
+program_connected() { (($(count 'connection opened' "$run/starslite.log") >= 7)); }
+wait_for 15 program_connected || fail "no start: $(cat "$work/nokey.out")"
 end_program
 [ -e "$run/starslite-keys/Tester.key" ] && fail "the server kept the key of a removed key file"
 grep -q "no key file $run/keys/tester.key: removed the local server's key for Tester" "$work/nokey.out" \
@@ -240,6 +280,8 @@ start_program "$work/pair2.out" -second
 second_script=$script
 logged_in "$run/starslite.log" 2 "$work/pair1.out"
 [ "$(pgrep -fc "^$run/tools/starslite/starslite ")" = 1 ] || fail "not one local server"
+[ "$(pgrep -fc "^$run/tools/stage/vexlor-stage ")" = 1 ] || fail "not one simulated stage"
+stage_pid=$(pgrep -f "^$run/tools/stage/vexlor-stage ")
 server=$(pgrep -f "^$run/tools/starslite/starslite ")
 outs=$(cat "$work/pair1.out" "$work/pair2.out")
 [ "$(grep -c "started the local server" <<<"$outs")" = 1 ] || fail "not one start: $outs"
@@ -273,6 +315,7 @@ end_program "${starter[0]}"
 grep -q "left the local server running for the other runs that use it" "${starter[2]}" \
     || fail "not reported: $(cat "${starter[2]}")"
 kill -0 "$server" 2>/dev/null || fail "the server stopped while the other run uses it"
+kill -0 "$stage_pid" 2>/dev/null || fail "the stage stopped while the other run uses the server"
 program_pid "${sharer[0]}" >/dev/null || fail "the other program ended"
 [ "$(count 'Tester logged in' "$run/starslite.log")" = 2 ] || fail "server log cut: $(cat "$run/starslite.log")"
 script=${sharer[1]}
@@ -280,7 +323,9 @@ end_program "${sharer[0]}"
 grep -q "stopped the local server" "${sharer[2]}" || fail "last run did not stop the server"
 wait_for 5 ended "$server" || fail "local server still running"
 [ -e "$run/starslite.pid" ] && fail "the server's record was left behind"
-pass "two runs at once share one local server, stopped by the last of them"
+grep -q "stopped the simulated stage" "${sharer[2]}" || fail "last run did not stop the stage"
+wait_for 5 ended "$stage_pid" || fail "simulated stage still running"
+pass "two runs at once share one local server and stage, stopped by the last of them"
 
 # --- Signals to the script ------------------------------------------------------------------------
 # The program ends on a termination request, an interrupt or a hang-up as on a closed window
@@ -291,14 +336,16 @@ for signal in TERM:0 INT:0 HUP:0; do
     start_program "$work/signal.out"
     logged_in "$run/starslite.log" 1 "$work/signal.out"
     server=$(pgrep -f "^$run/tools/starslite/starslite ") || fail "local server not found"
+    stage_pid=$(pgrep -f "^$run/tools/stage/vexlor-stage ") || fail "simulated stage not found"
     kill -s "$signal" "$script"
     wait_script
     [ "$status" = "$expected" ] || fail "SIG$signal: script ended with $status: $(cat "$work/signal.out")"
     program_pid >/dev/null && fail "SIG$signal: the program still runs"
     kill -0 "$server" 2>/dev/null && fail "SIG$signal: local server still running"
+    kill -0 "$stage_pid" 2>/dev/null && fail "SIG$signal: simulated stage still running"
     grep -q "stopped the local server" "$work/signal.out" || fail "SIG$signal: stop not reported"
 done
-pass "SIGTERM, SIGINT and SIGHUP to the script reach the program, then the local server stops"
+pass "SIGTERM, SIGINT and SIGHUP to the script reach the program, then the local server and stage stop"
 
 # --- Options taken as help and check: exactly the program's -----------------------------------------
 for option in -h --help --version -check; do

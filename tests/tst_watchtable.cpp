@@ -263,14 +263,14 @@ void tst_WatchTable::exampleLinesAreSound()
         if (line.startsWith("#WATCH "))
             lines += line.mid(1) + '\n';
     }
-    QCOMPARE(lines.count('\n'), 3);
+    QCOMPARE(lines.count('\n'), 4);
     ConfigStore store;
     QString path;
     readFile(lines, store, path);
     QCOMPARE(ConfigCheck(store).findings(), QStringList());
     WatchTable table;
     table.load(store);
-    QCOMPARE(int(table.entries().size()), 3);
+    QCOMPARE(int(table.entries().size()), 4);
 }
 
 QTEST_GUILESS_MAIN(tst_WatchTable)

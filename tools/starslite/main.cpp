@@ -3,28 +3,14 @@
 // standard output with a time stamp (key lines only as the node name: keys are secrets).
 #include "tools/starslite/starsserver.h"
 
+#include "tools/common/stampedprint.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
-
-namespace {
-
-void print(const QString &text)
-{
-    const QByteArray line
-        = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + text
-           + QLatin1Char('\n'))
-              .toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    // The output usually goes to a file that someone is watching.
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +25,8 @@ int main(int argc, char *argv[])
         "(one key per line, chosen by the challenge). Lines \"A>B text\" are relayed to node B;\n"
         "for a node that is not connected the sender gets \"System>A @text Er: B is down.\".\n"
         "\"A>System flgon N\" makes the events N sends to System (\"N>System _Name args\")\n"
-        "reach A as \"N>A _Name args\"; \"flgoff N\" ends that.\n"
+        "reach A as \"N>A _Name args\", and A hears \"N>A _Connected\" / \"N>A _Disconnected\"\n"
+        "when the node N logs in or leaves; \"flgoff N\" ends that.\n"
         "A line longer than 262144 bytes (its LF included) closes the sender's connection."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -78,27 +65,28 @@ int main(int argc, char *argv[])
     }
 
     QObject::connect(&server, &StarsServer::clientConnected, &server,
-                     [] { print(QStringLiteral("connection opened")); });
+                     [] { stampedPrint(QStringLiteral("connection opened")); });
     QObject::connect(&server, &StarsServer::clientDisconnected, &server,
-                     [] { print(QStringLiteral("connection closed")); });
-    QObject::connect(&server, &StarsServer::loggedIn, &server,
-                     [](const QString &node) { print(QStringLiteral("%1 logged in").arg(node)); });
+                     [] { stampedPrint(QStringLiteral("connection closed")); });
+    QObject::connect(&server, &StarsServer::loggedIn, &server, [](const QString &node) {
+        stampedPrint(QStringLiteral("%1 logged in").arg(node));
+    });
     QObject::connect(&server, &StarsServer::rejected, &server, [](const QByteArray &keyLine) {
         const QByteArray node = keyLine.left(keyLine.indexOf(' '));
-        print(
+        stampedPrint(
             QStringLiteral("%1 rejected: wrong key or no key file").arg(QString::fromLatin1(node)));
     });
     QObject::connect(&server, &StarsServer::lineTooLong, &server, [](const QString &node) {
-        print(QStringLiteral("%1: line longer than %2 bytes; connection closed")
-                  .arg(node.isEmpty() ? QStringLiteral("a client before its log-in") : node)
-                  .arg(StarsServer::maxLineLength));
+        stampedPrint(QStringLiteral("%1: line longer than %2 bytes; connection closed")
+                         .arg(node.isEmpty() ? QStringLiteral("a client before its log-in") : node)
+                         .arg(StarsServer::maxLineLength));
     });
     QObject::connect(
         &server, &StarsServer::messageReceived, &server,
-        [](const QString &, const QByteArray &line) { print(QString::fromUtf8(line)); });
+        [](const QString &, const QByteArray &line) { stampedPrint(QString::fromUtf8(line)); });
 
-    print(QStringLiteral("starslite listening on 127.0.0.1:%1, keys from %2")
-              .arg(server.port())
-              .arg(QDir::toNativeSeparators(keyFolder.absoluteFilePath())));
+    stampedPrint(QStringLiteral("starslite listening on 127.0.0.1:%1, keys from %2")
+                     .arg(server.port())
+                     .arg(QDir::toNativeSeparators(keyFolder.absoluteFilePath())));
     return QCoreApplication::exec();
 }

@@ -181,9 +181,20 @@ void StarsServer::onDisconnected(QTcpSocket *socket)
     if (client) {
         client->ended = true;
         clients_.removeOne(client);
+        if (client->loggedIn)
+            tellFollowers(client->node.toLatin1(), "_Disconnected");
     }
     socket->deleteLater();
     emit clientDisconnected();
+}
+
+void StarsServer::tellFollowers(const QByteArray &node, const QByteArray &event)
+{
+    const QList<ClientPtr> clients = clients_;
+    for (const ClientPtr &c : clients) {
+        if (c->loggedIn && c->followed.contains(node))
+            send(*c, node + '>' + c->node.toLatin1() + ' ' + event + '\n');
+    }
 }
 
 void StarsServer::onReadyRead(QTcpSocket *socket)
@@ -254,6 +265,7 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
     client.node = QString::fromLatin1(node);
     if (!send(client, "System>" + node + " Ok:\n"))
         return;
+    tellFollowers(node, "_Connected");
     emit loggedIn(client.node);
     if (misbehaviour_ == Misbehaviour::ResetAfterAcceptance && client.socket)
         reset(*client.socket);
@@ -307,12 +319,14 @@ void StarsServer::onSystemLine(Client &client, const QByteArray &from, const QBy
     if (node.isEmpty()) {
         answer = "Er: No node given.";
     } else if (command == "flgon") {
-        if (client.followed.contains(node))
-            answer = "Er: " + node + " is already in the list.";
-        else if (client.followed.size() >= maxFollowed)
+        if (client.followed.contains(node)) {
+            answer = "Er: Node " + node + " is already in the list.";
+        } else if (client.followed.size() >= maxFollowed) {
             answer = "Er: The list is full.";
-        else
+        } else {
             client.followed.append(node);
+            answer = "Node " + node + " has been registered.";
+        }
     } else if (!client.followed.removeOne(node)) {
         answer = "Er: " + node + " is not in the list.";
     }

@@ -23,11 +23,14 @@
 // setBounceUnknown(true): then "System>A @text Er: B is down." comes back).
 //
 // Lines for "System": "flgon N" puts the sender N's events on its list and is answered
-// "System>A @flgon Ok:" ("Er: N is already in the list." when it was there); "flgoff N" takes
-// them off ("Er: N is not in the list." when they were not). An event "N>System _Name args" is
-// relayed to every client with N (as N wrote itself, channel included) on its list, written
-// "N>Client _Name args". Other lines for System are only recorded. The list goes with the
-// connection and holds at most maxFollowed nodes.
+// "System>A @flgon Node N has been registered." ("Er: Node N is already in the list." when it was
+// there); "flgoff N" takes them off, answered "Ok:" ("Er: N is not in the list." when they were
+// not). An event "N>System _Name args" is relayed to every client with N (as N wrote itself,
+// channel included) on its list, written "N>Client _Name args". When a node logs in or its
+// connection ends, every client with exactly that node name on its list gets "N>Client
+// _Connected" or "N>Client _Disconnected" (a channel name on the list gets neither). Other lines
+// for System are only recorded. The list goes with the connection and holds at most
+// maxFollowed nodes.
 //
 // A line from a client is at most maxLineLength bytes, its LF included; a client that sends a
 // longer one is told nothing and its connection is closed, so whatever a peer sends, the server
@@ -148,6 +151,8 @@ private:
     // Ends the connection with a TCP reset instead of the orderly end.
     static void reset(QTcpSocket &socket);
     void onDisconnected(QTcpSocket *socket);
+    // Sends "NODE>Client EVENT" to every client that follows exactly this node.
+    void tellFollowers(const QByteArray &node, const QByteArray &event);
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
     void onMessageLine(Client &client, const QByteArray &line);
