@@ -139,6 +139,8 @@ int main(int argc, char *argv[])
     QObject::connect(&body, &Body::finishing, &app, &QApplication::closeAllWindows);
     // A termination, interrupt or hang-up closes the window as the user would: stops first.
     QObject::connect(&signalWatcher, &SignalWatcher::received, &body, &QWidget::close);
+    QObject::connect(&signalWatcher, &SignalWatcher::log, &body, &Body::log);
+    signalWatcher.reportFailure();
     body.show();
 
     return QApplication::exec();

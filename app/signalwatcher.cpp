@@ -29,8 +29,13 @@ extern "C" void onSignal(int signalNumber)
 SignalWatcher::SignalWatcher(QObject *parent)
     : QObject(parent)
 {
-    if (pipeEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, pipeEnds) != 0)
+    if (pipeEnds[0] >= 0)
         return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pipeEnds) != 0) {
+        failure_ = qt_error_string(errno);
+        pipeEnds[0] = pipeEnds[1] = -1;
+        return;
+    }
     for (const int end : pipeEnds) {
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
         ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
@@ -43,8 +48,10 @@ SignalWatcher::SignalWatcher(QObject *parent)
     sigemptyset(&action.sa_mask);
     // System calls the signal interrupts carry on; the event loop learns of it through the pipe.
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : watched())
-        ::sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : watched()) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0 && failure_.isEmpty())
+            failure_ = qt_error_string(errno);
+    }
 }
 
 SignalWatcher::~SignalWatcher()
@@ -100,3 +107,13 @@ void SignalWatcher::restoreDefaults() { }
 void SignalWatcher::readPipe() { }
 
 #endif
+
+void SignalWatcher::reportFailure()
+{
+    if (failure_.isEmpty())
+        return;
+    emit log(tr("Termination, interrupt and hang-up signals are not watched (%1): one would end "
+                "the program at once, without stopping what moves")
+                 .arg(failure_),
+             QColor(255, 0, 0));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 
 class QSocketNotifier;
@@ -10,7 +11,9 @@ class QSocketNotifier;
 // into a pipe that the event loop watches. After the first signal the default actions are back,
 // so a second one ends a program that no longer responds.
 //
-// One watcher at a time; on systems without these signals it does nothing.
+// One watcher at a time; on systems without these signals it does nothing. When the system
+// refuses what it needs, the program runs on, and a signal ends it at once without its stops:
+// reportFailure() says so.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
@@ -22,12 +25,17 @@ public:
     // The signals watched, as the system numbers them.
     [[nodiscard]] static QList<int> watched();
 
+    // Logs in red why the signals are not watched, when the system refused it; nothing otherwise.
+    void reportFailure();
+
 signals:
     void received(int signalNumber);
+    void log(const QString &msg, const QColor &c);
 
 private:
     void readPipe();
     static void restoreDefaults();
 
     QSocketNotifier *notifier_ = nullptr;
+    QString failure_;
 };

@@ -6,14 +6,34 @@
 #include <SDL3/SDL.h>
 #include <utility>
 
+namespace {
+
+bool initGamepads()
+{
+    return SDL_Init(SDL_INIT_GAMEPAD);
+}
+
+SDL3c::Initialiser initialiser = initGamepads;
+
+} // namespace
+
+void SDL3c::setInitialiser(Initialiser init)
+{
+    initialiser = init ? init : initGamepads;
+}
+
 SDL3c::SDL3c(QObject *parent)
     : QObject(parent)
 {
     // Termination, interrupt and hang-up are the program's to handle (they stop moving things
     // first), not turned into a quit event behind its back.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A failed initialisation only means that no controller events will ever come.
-    SDL_Init(SDL_INIT_GAMEPAD);
+    // The program goes on without controllers; nobody listens yet, so start() says it.
+    if (!initialiser()) {
+        initError_ = QString::fromUtf8(SDL_GetError());
+        if (initError_.isEmpty())
+            initError_ = QStringLiteral("no reason given");
+    }
     clock_.start();
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SDL3c::procSDLEvents);
@@ -69,6 +89,9 @@ int SDL3c::runningInterval() const
 // The poll interval is the floor of the delay from a press to its command.
 void SDL3c::start()
 {
+    if (const QString error = std::exchange(initError_, QString()); !error.isEmpty())
+        emit log(tr("SDL could not be started, no controller will be seen: %1").arg(error),
+                 QColor(255, 0, 0));
     const bool threaded = pollsFromThread && pollInterval_ <= longestThreadedPoll;
     if (threaded) {
         timer_.stop();

@@ -50,6 +50,11 @@ public:
 #else
     static constexpr bool pollsFromThread = false;
 #endif
+    // What starts SDL's gamepad subsystem: true when it started, SDL_GetError() saying why not.
+    // SDL_Init unless replaced, before a pump is built, to see how the program takes a failure.
+    using Initialiser = bool (*)();
+    static void setInitialiser(Initialiser init);
+
     // The poll interval a text gives (Poll_Interval): whole milliseconds from 1 to 10, or none.
     [[nodiscard]] static std::optional<int> pollIntervalOf(const QString &text);
     // Called before the first and after the last event a poll takes from SDL's queue, when it
@@ -79,7 +84,8 @@ private slots:
     void procSDLEvents();
 
 public slots:
-    // Starts polling; called again, it starts the period anew.
+    // Starts polling; called again, it starts the period anew. The first call says in red when
+    // SDL did not start.
     void start();
 
 private:
@@ -96,4 +102,6 @@ private:
     int pollInterval_ = defaultPollInterval;
     std::function<void()> burstBegins_;
     std::function<void()> burstEnds_;
+    // Why SDL did not start, until it was said.
+    QString initError_;
 };

@@ -1,6 +1,7 @@
 #include "lockbanner.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -23,6 +24,10 @@ LockBanner::LockBanner(QWidget *parent)
 
 void LockBanner::showLock(const QString &holder, const QString &reason)
 {
+    if (isHidden()) {
+        QWidget *focused = window()->focusWidget();
+        focusBefore_ = isAncestorOf(focused) ? nullptr : focused;
+    }
     const QString text = reason.isEmpty() ? tr("Locked by %1").arg(holder)
                                           : tr("Locked by %1: %2").arg(holder, reason);
     label_->setText(text);
@@ -33,4 +38,19 @@ void LockBanner::showLock(const QString &holder, const QString &reason)
 QString LockBanner::text() const
 {
     return label_->text();
+}
+
+void LockBanner::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    // A focused button that hides hands the focus on along the chain, to the server's host field
+    // where a stray key edits the address: it goes back where it was before the lock, or nowhere.
+    // Only when the strip itself goes, not the window with it.
+    QWidget *focused = window()->focusWidget();
+    if (!isHidden() || !isAncestorOf(focused))
+        return;
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    else
+        focused->clearFocus();
 }

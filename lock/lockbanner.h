@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -14,7 +15,8 @@ class LockBanner : public QFrame
 public:
     explicit LockBanner(QWidget *parent = nullptr);
 
-    // Shows "Locked by NODE: REASON" (without the reason when there is none).
+    // Shows "Locked by NODE: REASON" (without the reason when there is none). Called while the
+    // strip is hidden, it also notes where the keyboard focus is, to give it back at the unlock.
     void showLock(const QString &holder, const QString &reason);
 
     [[nodiscard]] QString text() const;
@@ -22,7 +24,11 @@ public:
 signals:
     void unlockClicked();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QLabel *label_ = nullptr;
     QPushButton *unlockB_ = nullptr;
+    QPointer<QWidget> focusBefore_;
 };

@@ -8,8 +8,12 @@ class ConfigStore;
 
 // The lock that scan software sets on the panel: while it holds, no action command and no jog
 // value goes out (stops always do, and sets still switch). Only the nodes of the REMOTE_LOCK
-// lines may lock or unlock; anyone may ask whether it is locked. The lock belongs to the panel,
+// lines may lock or unlock, and once locked only the node that holds the lock lifts it (or the
+// operator, at the panel); anyone may ask whether it is locked. The lock belongs to the panel,
 // not to the connection: it survives a reconnect.
+//
+// The server does not check who sent a line, so this keeps cooperating programs out of each
+// other's way; it is no access control.
 class RemoteLock : public QObject
 {
     Q_OBJECT
@@ -29,7 +33,7 @@ public:
     [[nodiscard]] QString reason() const { return reason_; }
 
     // A Lock or Unlock request from the node `fromNode` (its channel left out): the reply text
-    // after the command ("Ok:" or "Er: ...").
+    // after the command ("Ok:" or "Er: ..."). The holder may lock again with a new reason.
     [[nodiscard]] QString lock(const QString &fromNode, const QString &reason);
     [[nodiscard]] QString unlock(const QString &fromNode);
     // The operator takes the lock off at the panel.
@@ -40,6 +44,10 @@ signals:
     void log(const QString &msg, const QColor &c);
 
 private:
+    // Logs the refused request and gives its reply.
+    [[nodiscard]] QString refuse(const QString &command, const QString &fromNode,
+                                 const QString &why);
+
     QStringList allowed_;
     bool locked_ = false;
     QString holder_;

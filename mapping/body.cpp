@@ -204,8 +204,13 @@ void Body::setUpStars(const ConfigStore &store)
 void Body::setUpDispatch()
 {
     dispatcher.setSender([this](const QString &node, const QString &text) {
-        return Stars::reasonText(stars->sendCommand(QString(), node, text));
+        const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
+        if (sent == Stars::SendResult::Written)
+            replyLog.sent(node, text);
+        return Stars::reasonText(sent);
     });
+    connect(stars, &Stars::anyAns, &replyLog, &ReplyLog::takeReply);
+    connect(&replyLog, &ReplyLog::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::setsChanged, this, &Body::showSetStatus);
     jogEngine.setup(jogs.entries(),
@@ -233,8 +238,7 @@ void Body::setUpDrives()
                                                        kind == DriveEngine::LineKind::Stop);
                       });
     connect(&driveEngine, &DriveEngine::log, this, &Body::log);
-    // The nodes' answers to the drives' lines, their busy events, and the server's word that a
-    // node left or came back.
+    // The nodes' answers to the drives' lines and their busy events.
     connect(stars, &Stars::anyAns, &driveEngine, &DriveEngine::takeMessage);
     connect(stars, &Stars::anyEvent, &driveEngine, &DriveEngine::takeMessage);
     // The same stop causes as the jogs'.
@@ -247,16 +251,6 @@ void Body::setUpDrives()
     connect(qGuiApp, &QGuiApplication::aboutToQuit, &driveEngine, &DriveEngine::stopAll);
 }
 
-void Body::followDriveNodes()
-{
-    const QStringList &followed = watcher.followedNodes();
-    for (const QString &node : driveEngine.followedNodes()) {
-        if (!followed.contains(node))
-            stars->sendCommand(QString(), QStringLiteral("System"),
-                               QStringLiteral("flgon ") + node);
-    }
-}
-
 void Body::setUpReadings()
 {
     watcher.setup(watches, [this](const QString &node, const QString &text) {
@@ -267,6 +261,42 @@ void Body::setUpReadings()
     connect(&watcher, &Watcher::log, this, &Body::log);
     if (!watches.isEmpty())
         insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
+
+    QStringList watched;
+    for (const Watch &w : watches.entries())
+        watched.append(w.node);
+    // The drives' nodes are followed here; the readings ask for their own.
+    nodeFollower.setup(
+        watched + driveEngine.nodes(), watched, [this](const QString &node, const QString &text) {
+            return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        });
+    connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
+    connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
+    connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
+    connect(&nodeFollower, &NodeFollower::nodeReturned, this, &Body::nodeReturned);
+}
+
+void Body::nodeLeft(const QString &node)
+{
+    watcher.nodeLeft(node);
+    // Both are told: each marks the stops of its own moving motors as owed.
+    const bool jogMoving = jogEngine.nodeLeft(node);
+    const bool driveMoving = driveEngine.nodeLeft(node);
+    if (jogMoving || driveMoving) {
+        emit log(tr("%1 left the server while moving: its stop goes out when it is back").arg(node),
+                 QColor(255, 0, 0));
+    } else {
+        emit log(tr("%1 left the server").arg(node));
+    }
+}
+
+void Body::nodeReturned(const QString &node)
+{
+    emit log(tr("%1 is back on the server").arg(node));
+    // The stops it is owed first, then the readings' queries.
+    jogEngine.nodeReturned(node);
+    driveEngine.nodeReturned(node);
+    watcher.nodeReturned(node);
 }
 
 void Body::setUpSession()
@@ -276,8 +306,7 @@ void Body::setUpSession()
     session.addPart([this] { jogEngine.loggedIn(); }, [] {});
     session.addPart([this] { driveEngine.loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
-    // After the readings' own: the drives need their nodes' busy events and comings and goings.
-    session.addPart([this] { followDriveNodes(); }, [] {});
+    session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
 }

@@ -12,6 +12,8 @@
 #include "motion/drivetable.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
+#include "nodes/nodefollower.h"
+#include "nodes/replylog.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
 #include "stars/session.h"
@@ -65,8 +67,6 @@ private:
     void setUpStars(const ConfigStore &store);
     void setUpDispatch();
     void setUpDrives();
-    // Asks the server for the events of the drives' nodes that the readings do not follow.
-    void followDriveNodes();
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
@@ -74,6 +74,9 @@ private:
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
+    // The server says a followed node left or came back.
+    void nodeLeft(const QString &node);
+    void nodeReturned(const QString &node);
 
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
@@ -92,5 +95,7 @@ private:
     RemoteLock remoteLock;
     Dispatcher dispatcher;
     Session session;
+    ReplyLog replyLog;
+    NodeFollower nodeFollower;
     LockBanner *lockBanner_ = nullptr;
 };

@@ -57,16 +57,14 @@ void DriveEngine::setup(std::deque<Drive> &drives, Sender sender)
     motions_.assign(drives.size(), Motion());
 }
 
-QStringList DriveEngine::followedNodes() const
+QStringList DriveEngine::nodes() const
 {
     QStringList nodes;
     if (!drives_)
         return nodes;
     for (const Drive &drive : *drives_) {
-        for (const QString &node : {drive.node, bareNode(drive.node)}) {
-            if (!nodes.contains(node))
-                nodes.append(node);
-        }
+        if (!nodes.contains(drive.node))
+            nodes.append(drive.node);
     }
     return nodes;
 }
@@ -355,15 +353,6 @@ void DriveEngine::takeMessage(const AMsg &msg)
     }
     if (msg.kind != AMsg::Event)
         return;
-    // The server's word on a node followed by its bare name.
-    if (msg.fromChild.isEmpty() && msg.command == QLatin1String("Disconnected")) {
-        nodeLeft(msg.fromNode);
-        return;
-    }
-    if (msg.fromChild.isEmpty() && msg.command == QLatin1String("Connected")) {
-        nodeReturned(msg.fromNode);
-        return;
-    }
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         const Drive &drive = (*drives_)[i];
         if (msg.fromFull != drive.node || msg.command != drive.busyEvent)

@@ -57,9 +57,8 @@ public:
     // Replaces the engine's clock (for tests); call before the first reading.
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    // The nodes whose events the drives need, each once: every drive's node and that node without
-    // its channel (which the server tells of when it leaves or comes back).
-    [[nodiscard]] QStringList followedNodes() const;
+    // The drives' nodes, each once, in table order: their events (the busy event) are needed.
+    [[nodiscard]] QStringList nodes() const;
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
     void padChanged(const PadReading &pad, const QString &elementId);
@@ -82,8 +81,8 @@ public:
     // The connection ended with lines taken but not yet on the wire.
     void unflushedLost();
 
-    // A reply or an event from the server: the drives take the answers to their lines, their
-    // nodes' busy events, and the server's word that a node left or came back.
+    // A reply or an event from the server: the drives take the answers to their lines and their
+    // nodes' busy events.
     void takeMessage(const AMsg &msg);
     // The server said `node` left: a moving drive of it owes its stop to the node's return.
     // True when a drive of the node was moving.

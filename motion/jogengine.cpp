@@ -89,6 +89,31 @@ void JogEngine::loggedIn()
     }
 }
 
+bool JogEngine::nodeLeft(const QString &node)
+{
+    bool anyMoving = false;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if (closed_ || (*jogs_)[i].node.section(u'.', 0, 0) != node
+            || motions_[i].state != State::Moving)
+            continue;
+        anyMoving = true;
+        motions_[i].waiting.reset();
+        setState(i, State::StopOwed);
+    }
+    scheduleDue();
+    return anyMoving;
+}
+
+void JogEngine::nodeReturned(const QString &node)
+{
+    if (closed_)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if ((*jogs_)[i].node.section(u'.', 0, 0) == node && motions_[i].state == State::StopOwed)
+            sendStop(i);
+    }
+}
+
 void JogEngine::haltAll()
 {
     if (closed_)

@@ -52,6 +52,11 @@ public:
     void usingChanged();
     // A log-in succeeded: a jog still moving, or owing its stop, from before sends its stop now.
     void loggedIn();
+    // The server says that `node` (a node name without its channel) left: a moving jog of that
+    // node cannot get its stop now and owes it to the node's return. True when one was moving.
+    bool nodeLeft(const QString &node);
+    // The node is back: the stops it is owed go out.
+    void nodeReturned(const QString &node);
     // Every moving jog stops now (the user disconnects, the panel is locked, the session ends);
     // a stick that stays out sends again only when its reading changes.
     void haltAll();

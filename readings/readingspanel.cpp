@@ -119,6 +119,8 @@ void ReadingsPanel::showRow(std::size_t i)
     QString staleText;
     if (watcher_.link() == Watcher::Link::LoggedOut)
         staleText = tr("Stale: not logged in to the server");
+    else if (!reading.leftServer.isEmpty())
+        staleText = tr("Stale: %1 left the server").arg(reading.leftServer);
     else if (!reading.fresh)
         staleText = tr("Stale: no new value since the log-in");
     if (staleText != row.staleText) {
@@ -130,5 +132,10 @@ void ReadingsPanel::showRow(std::size_t i)
         row.value->setAccessibleDescription(staleText);
     }
 
-    row.mark->setText(reading.moving ? tr("moving") : QString());
+    QStringList marks;
+    if (reading.moving)
+        marks.append(tr("moving"));
+    if (reading.atLimit)
+        marks.append(tr("at limit"));
+    row.mark->setText(marks.join(QStringLiteral(", ")));
 }

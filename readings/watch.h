@@ -19,6 +19,8 @@ struct Watch
     // The event that carries a new value, and the one that says whether the node moves.
     QString event = QStringLiteral("ChangedValue");
     QString busy = QStringLiteral("ChangedIsBusy");
+    // The event whose 1 says that the node stands at a limit switch.
+    QString limit = QStringLiteral("ChangedIsLimit");
     // The query sent at each log-in; empty: none.
     QString ask;
     // Seconds between two queries while logged in; 0: asked once per log-in.

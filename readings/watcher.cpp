@@ -71,6 +71,8 @@ void Watcher::setLink(Link link)
         // Whatever was asked on the last connection is not answered on this one.
         follow.awaiting = false;
         follow.reading.fresh = false;
+        // Whoever is there now says so again after this log-in.
+        follow.reading.leftServer.clear();
         if (link == Link::LoggedIn && watches_->at(i).every > 0.0)
             follow.timer.start();
         else
@@ -117,13 +119,44 @@ void Watcher::takeEvent(const AMsg &msg)
         if (msg.command == w.event) {
             setText(i, Kind::Value, textOf(msg));
         } else if (msg.command == w.busy) {
-            Reading &reading = follows_[i].reading;
-            const bool moving = msg.firstParam == QLatin1String("1");
-            if ((moving || msg.firstParam == QLatin1String("0")) && moving != reading.moving) {
-                reading.moving = moving;
-                emit readingChanged(int(i));
-            }
+            setFlag(i, &Reading::moving, msg.firstParam);
+        } else if (msg.command == w.limit) {
+            setFlag(i, &Reading::atLimit, msg.firstParam);
         }
+    }
+}
+
+void Watcher::setFlag(std::size_t i, bool Reading::*flag, const QString &text)
+{
+    Reading &reading = follows_[i].reading;
+    const bool on = text == QLatin1String("1");
+    if ((on || text == QLatin1String("0")) && on != reading.*flag) {
+        reading.*flag = on;
+        emit readingChanged(int(i));
+    }
+}
+
+void Watcher::nodeLeft(const QString &node)
+{
+    for (std::size_t i = 0; i < follows_.size(); ++i) {
+        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+            continue;
+        Follow &follow = follows_[i];
+        follow.awaiting = false;
+        follow.reading.fresh = false;
+        follow.reading.leftServer = node;
+        emit readingChanged(int(i));
+    }
+}
+
+void Watcher::nodeReturned(const QString &node)
+{
+    for (std::size_t i = 0; i < follows_.size(); ++i) {
+        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+            continue;
+        follows_[i].reading.leftServer.clear();
+        emit readingChanged(int(i));
+        ask(i);
     }
 }
 

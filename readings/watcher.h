@@ -44,6 +44,10 @@ public:
         QString text;
         Kind kind = Kind::None;
         bool moving = false;
+        // The node's limit event said 1 last.
+        bool atLimit = false;
+        // The node left the server (its name without the channel); empty while it is there.
+        QString leftServer;
         // Received since the last log-in.
         bool fresh = false;
     };
@@ -59,8 +63,6 @@ public:
     [[nodiscard]] const Watch &watch(qsizetype i) const;
     [[nodiscard]] const Reading &reading(qsizetype i) const;
     [[nodiscard]] bool isStale(qsizetype i) const;
-    // The nodes whose events it asks the server for at each log-in.
-    [[nodiscard]] const QStringList &followedNodes() const { return nodes_; }
 
 public slots:
     void loggedIn();
@@ -68,6 +70,10 @@ public slots:
     // A message from the server that the client panel did not answer itself.
     void takeEvent(const AMsg &msg);
     void takeAnswer(const AMsg &msg);
+    // The server says that `node` (without its channel) left, or came back: its readings are
+    // stale until it is back and has sent again; its queries are asked again on its return.
+    void nodeLeft(const QString &node);
+    void nodeReturned(const QString &node);
 
 signals:
     void linkChanged(Watcher::Link link);
@@ -90,6 +96,8 @@ private:
     void ask(std::size_t i);
     void answered(std::size_t i, const QString &text);
     void setText(std::size_t i, Kind kind, const QString &text);
+    // A 0 or 1 event: sets `flag` of the reading; any other text changes nothing.
+    void setFlag(std::size_t i, bool Reading::*flag, const QString &text);
     // The server answers a query for a node that is not connected with "Er: NODE is down.".
     void takeBounce(const AMsg &msg);
     void takeFlgonAnswer(const QString &text);

@@ -28,6 +28,7 @@ void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
     OptionReader options(problems);
     for (const auto &[name, target] : {std::pair {QStringLiteral("event"), &watch.event},
                                        std::pair {QStringLiteral("busy"), &watch.busy},
+                                       std::pair {QStringLiteral("limit"), &watch.limit},
                                        std::pair {QStringLiteral("ask"), &watch.ask},
                                        std::pair {QStringLiteral("unit"), &watch.unit}}) {
         options.text(name, *target, QStringLiteral("%1= gives no name").arg(name));
@@ -57,8 +58,10 @@ WatchTable::Reading WatchTable::read(const QString &value)
         problems.append(QStringLiteral("no node"));
     readOptions(walk, watch, problems);
 
-    const std::pair<const char *, const QString *> names[]
-        = {{"event", &watch.event}, {"busy", &watch.busy}, {"ask", &watch.ask}};
+    const std::pair<const char *, const QString *> names[] = {{"event", &watch.event},
+                                                              {"busy", &watch.busy},
+                                                              {"limit", &watch.limit},
+                                                              {"ask", &watch.ask}};
     for (const auto &[option, name] : names) {
         if (answeredByThePanel(*name)) {
             reading.warnings.append(

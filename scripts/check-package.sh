@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the program folder's archive (scripts/package.sh), unpacks it into an empty temporary
 # folder whose path holds a space, and checks it there, as on another PC:
-#   - the folder holds what the README says, the programs' run paths are $ORIGIN (Vexlor) and
+#   - the folder holds what docs/another-pc.md says, the programs' run paths are $ORIGIN (Vexlor) and
 #     none (starslite, vexlor-stage), and ldd resolves SDL3 to the folder's own copy and every
 #     library;
 #   - the Qt libraries the programs link with, and the platform plugin, come from the packages
-#     named on the README's apt-get line;
+#     named on that page's apt-get line;
 #   - Vexlor --version and -check on the example configuration exit 0 with no display, run from
 #     another directory;
 #   - the desktop entry and the metainfo pass desktop-file-validate and appstreamcli, the metainfo
@@ -51,7 +51,7 @@ mkdir -p "$unpacked"
 tar -xzf "$archive" -C "$unpacked"
 folder=$unpacked/Vexlor
 [ "$(ls -A "$unpacked")" = Vexlor ] || fail "the archive holds more than the folder Vexlor/: $(ls -A "$unpacked")"
-for f in Vexlor starslite vexlor-stage libSDL3.so.0 examples/config.cfg README.md Vexlor.desktop \
+for f in Vexlor starslite vexlor-stage libSDL3.so.0 examples/config.cfg README.md docs/another-pc.md Vexlor.desktop \
     org.vexlor.Vexlor.metainfo.xml org.vexlor.Vexlor.svg vexlor-start install-desktop-entry.sh \
     scripts/start.sh scripts/firstrun.sh tools/starslite/starslite tools/stage/vexlor-stage; do
     [ -e "$folder/$f" ] || fail "the folder has no $f"
@@ -78,9 +78,10 @@ sdl=$(env -u LD_LIBRARY_PATH ldd "$folder/Vexlor" \
 [ "$sdl" = "$folder/libSDL3.so.0" ] || fail "ldd resolves libSDL3.so.0 to '$sdl'"
 pass "ldd resolves SDL3 to $sdl through the run path \$ORIGIN, and every other library"
 
-# The Qt packages a user must install: the README's line, checked against what ldd finds.
-apt_line=$(grep -E '^sudo apt-get install .*libqt6core6' README.md | head -n 1)
-[ -n "$apt_line" ] || fail "the README has no apt-get line for the Qt runtime"
+# The Qt packages a user must install: the line of the page on running on another PC, checked
+# against what ldd finds.
+apt_line=$(grep -E '^sudo apt-get install .*libqt6core6' docs/another-pc.md | head -n 1)
+[ -n "$apt_line" ] || fail "docs/another-pc.md has no apt-get line for the Qt runtime"
 read -ra named <<<"${apt_line#sudo apt-get install }"
 owner() {
     local path
@@ -102,9 +103,9 @@ for path in $qt_libraries "$xcb"; do
     package=$(owner "$path" | cut -d: -f1)
     [ -n "$package" ] || fail "no package owns $path"
     printf '%s\n' "${named[@]}" | grep -qx "$package" \
-        || fail "$path comes from $package, which the README's apt-get line does not name"
+        || fail "$path comes from $package, which the apt-get line of docs/another-pc.md does not name"
 done
-pass "the README's apt-get line names the packages of $(wc -w <<<"$qt_libraries") Qt libraries and the X11 platform plugin"
+pass "the apt-get line of docs/another-pc.md names the packages of $(wc -w <<<"$qt_libraries") Qt libraries and the X11 platform plugin"
 
 # --- Options that need no display, from another directory --------------------------------------
 headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH)

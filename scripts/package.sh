@@ -3,7 +3,7 @@
 # folder that `cmake --install` makes into a .tar.gz named with the version, the system and the
 # architecture (Vexlor-0.1-Linux-x86_64.tar.gz), in <build folder>/package/. The archive unpacks
 # into one folder, Vexlor/, which runs on a Debian 12 machine that has only the Qt 6 runtime
-# (README, "Running on another PC"). The last line of the output is the archive's path.
+# (docs/another-pc.md). The last line of the output is the archive's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VEXLOR_BUILD_DIR:-build}

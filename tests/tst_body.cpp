@@ -13,11 +13,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <SDL3/SDL.h>
 #include <memory>
 
@@ -70,6 +73,7 @@ private slots:
     void quitRequestFinishes();
     void panelsInRowsOfTheirOwn();
     void clientLinesReachTheLog();
+    void failedSdlStartIsLogged();
     void answersRequestsOnceLoggedIn();
 
     void pressSendsReleaseDoesNot();
@@ -87,6 +91,7 @@ private slots:
     void elementWithoutButtonLine_data();
     void elementWithoutButtonLine();
     void loggedOutCommandIsLoggedNotWritten();
+    void nodeThatIsDownIsSaidInRed();
 
     void unsentCommandsMarked_data();
     void unsentCommandsMarked();
@@ -459,6 +464,22 @@ void tst_Body::clientLinesReachTheLog()
     QVERIFY(server_->receivedLines().contains("Vexlor secret-key-1"));
 }
 
+// Without SDL the window still comes up and logs in; the log says in red why no controller will
+// ever show.
+void tst_Body::failedSdlStartIsLogged()
+{
+    SDL3c::setInitialiser([] { return SDL_SetError("gamepad subsystem unavailable"); });
+    const auto restore = qScopeGuard([] { SDL3c::setInitialiser(nullptr); });
+    STEP(startExample());
+    const QString said = QStringLiteral(
+        "SDL could not be started, no controller will be seen: gamepad subsystem unavailable");
+    QCOMPARE(logMessages().count(said), 1);
+    body_->logA_->flush();
+    const QTextCursor found = body_->logA_->LogDisp->document()->find(said);
+    QVERIFY(!found.isNull());
+    QCOMPARE(found.charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
 void tst_Body::answersRequestsOnceLoggedIn()
 {
     STEP(startExample());
@@ -828,6 +849,23 @@ void tst_Body::loggedOutCommandIsLoggedNotWritten()
              QStringLiteral("Stars is not ready (Vexlor>Shutter SetValue 1)"));
     QVERIFY(!body_->stars_->isConnected());
     QCOMPARE(lines(server_->receivedLines()), QByteArrayList {"Vexlor secret-key-1"});
+}
+
+// The command went out, but the server answers that its node is not there: the log says it
+// after the line, in red, so that the press does not read as done.
+void tst_Body::nodeThatIsDownIsSaidInRed()
+{
+    server_->setBounceUnknown(true);
+    STEP(startExample());
+    auto pad = plugIn(QStringLiteral("Pad"), 0);
+    QVERIFY(pad);
+
+    QSignalSpy logs(body_.get(), &Body::log);
+    QVERIFY(pad->setButton(buttonX, true));
+    QVERIFY(QTest::qWaitFor([&] { return logs.size() >= 2; }, 5000));
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Stars: Shutter SetValue 1"));
+    QCOMPARE(logs.at(1).at(0).toString(), QStringLiteral("Shutter is down: SetValue not done"));
+    QCOMPARE(logs.at(1).at(1).value<QColor>(), QColor(255, 0, 0));
 }
 
 void tst_Body::unsentCommandsMarked_data()

@@ -2,6 +2,7 @@
 // starslite on 127.0.0.1 and a simulated stage node that answers and reports as a real motor
 // driver does. What counts is what reached the stage and what the stage answered.
 #include "app/configstore.h"
+#include "log/logarea.h"
 #include "mapping/body.h"
 #include "panelprobe.h"
 #include "serverconfig.h"
@@ -60,6 +61,7 @@ private:
     // began.
     [[nodiscard]] QList<QByteArray> toStage() const;
     [[nodiscard]] QList<QByteArray> fromStage() const;
+    [[nodiscard]] QString logText() const;
     [[nodiscard]] const StageMotor &motor() const { return *stage_->controller().motor("X1"); }
 
     QTemporaryDir dir_;
@@ -176,6 +178,13 @@ QList<QByteArray> tst_Drive::fromStage() const
     return lines;
 }
 
+QString tst_Drive::logText() const
+{
+    // The panel shows lines at its next frame; what was logged so far is shown first.
+    body_->logA_->flush();
+    return body_->logA_->LogDisp->toPlainText();
+}
+
 // The stick moves the motor one way, the other way without a stop in between, and back to rest:
 // one line per move, a reversal the driver never refuses, and the driver's events flowing while
 // the stick is held.
@@ -243,8 +252,7 @@ void tst_Drive::stopCauses()
 }
 
 // The stage's driver leaves while its motor moves: its stop is owed, and it is the first line the
-// driver gets when it is back, whether the stick came back to rest before or after the server
-// said the driver had left.
+// driver gets when it is back, although the stick came back to rest while it was away.
 void tst_Drive::nodeLeavesWhileMoving()
 {
     start();
@@ -255,7 +263,9 @@ void tst_Drive::nodeLeavesWhileMoving()
     QTRY_VERIFY(motor().busy());
 
     stage_->disconnectFromServer();
-    QTRY_COMPARE(server_->clientCount(), 1);
+    // The server's word reaches the program while the stick is still out.
+    QTRY_VERIFY(logText().contains(
+        QLatin1String("Stage1 left the server while moving: its stop goes out when it is back")));
     QVERIFY(moveStick(*pad, 0.0));
     toStage_->clear();
     // The motor still runs on its controller while the driver is away.

@@ -64,7 +64,7 @@ private slots:
     void heldStickSendsNothing();
     void stopAllSendsEveryDrive();
     void nodeLeftSaysWhetherADriveMoved();
-    void followedNodes();
+    void nodesOnce();
 
 private:
     // Reads each DRIVE line (its items after the key) and starts an engine on them.
@@ -137,6 +137,7 @@ void tst_DriveEngine::start(const QStringList &lines)
 
 // Steps: "A_LX=0.6" moves an element of the controller; "+300" moves the clock on by 300 ms and
 // lets the engine do what is due ("+100*30": thirty times); "<LINE" is a line from the server;
+// "left:NODE"/"back:NODE" is the server's word that the node left or came back;
 // "fail"/"ok" makes the connection refuse lines or take them; the other words are the engine's
 // other inputs.
 void tst_DriveEngine::run(const QStringList &steps)
@@ -153,6 +154,10 @@ void tst_DriveEngine::run(const QStringList &steps)
                 advance(parts.at(0).toInt() * ms);
                 engine_->tick();
             }
+        } else if (step.startsWith(QLatin1String("left:"))) {
+            engine_->nodeLeft(step.mid(5));
+        } else if (step.startsWith(QLatin1String("back:"))) {
+            engine_->nodeReturned(step.mid(5));
         } else if (step.contains(u'=')) {
             const QString element = step.section(u'=', 0, 0);
             pad_.set(element, step.section(u'=', 1).toDouble());
@@ -405,7 +410,7 @@ void tst_DriveEngine::refusedStopSentAgain_data()
     QTest::newRow("a node that is down gets it on its return")
         << head
         << QStringList {"A_LX=0.6", "A_LX=0", "<System>Vexlor @Stop Er: Stage1.X1 is down.",
-                        "+500*4", "<Stage1>Vexlor _Connected"}
+                        "+500*4", "back:Stage1"}
         << QStringList {cw, stop, stop} << State::Rest << 0;
 }
 
@@ -465,8 +470,8 @@ void tst_DriveEngine::stopCauses()
 void tst_DriveEngine::owedStops_data()
 {
     addColumns();
-    const QString left = QStringLiteral("<Stage1>Vexlor _Disconnected");
-    const QString back = QStringLiteral("<Stage1>Vexlor _Connected");
+    const QString left = QStringLiteral("left:Stage1");
+    const QString back = QStringLiteral("back:Stage1");
 
     QTest::newRow("refused by the connection, sent at the log-in")
         << head << QStringList {"A_LX=0.6", "fail", "A_LX=0", "login", "ok", "login"}
@@ -490,8 +495,8 @@ void tst_DriveEngine::owedStops_data()
         << head << QStringList {"A_LX=0.6", left, "login", back} << QStringList {cw, stop}
         << State::Blocked;
     QTest::newRow("another node leaving changes nothing")
-        << head << QStringList {"A_LX=0.6", "<Stage2>Vexlor _Disconnected", "A_LX=0"}
-        << QStringList {cw, stop} << State::Rest;
+        << head << QStringList {"A_LX=0.6", "left:Stage2", "A_LX=0"} << QStringList {cw, stop}
+        << State::Rest;
     QTest::newRow("a node back after leaving at rest gets nothing")
         << head << QStringList {left, back} << QStringList {} << State::Rest;
 }
@@ -542,12 +547,12 @@ void tst_DriveEngine::nodeLeftSaysWhetherADriveMoved()
     QCOMPARE(texts(), QStringList({"Stage1.X1 ScanCw", "Stage1.X1 Stop"}));
 }
 
-void tst_DriveEngine::followedNodes()
+void tst_DriveEngine::nodesOnce()
 {
     start({head, QStringLiteral("Y \"Y\" C1 A_LY Stage1.X2 ScanCw ScanCcw Stop"),
            QStringLiteral("Z \"Z\" C1 B_R/B_L Stage2 ScanCw ScanCcw Stop"),
            QStringLiteral("W \"W\" C1 B_A/B_L Stage1.X1 ScanCw ScanCcw Stop")});
-    QCOMPARE(engine_->followedNodes(), QStringList({"Stage1.X1", "Stage1", "Stage1.X2", "Stage2"}));
+    QCOMPARE(engine_->nodes(), QStringList({"Stage1.X1", "Stage1.X2", "Stage2"}));
 }
 
 QTEST_GUILESS_MAIN(tst_DriveEngine)

@@ -39,6 +39,7 @@ private slots:
     void lostStopIsOwed_data();
     void lostStopIsOwed();
     void failedStopIsOwed();
+    void nodeThatLeavesIsOwedItsStop();
     void refusedValueTriedAgain();
     void haltStopsOnlyMovingJogs();
     void holdTappingKeepsTheRate();
@@ -212,6 +213,36 @@ void tst_JogEngine::failedStopIsOwed()
     QCOMPARE(texts(), QStringList({"Stage1 MoveAt 50", "Stage1 Stop"}));
     QCOMPARE(sent_.constLast().kind, Kind::Stop);
     QCOMPARE(engine_->state(0), State::Rest);
+}
+
+// The server says a node left: its moving jogs owe their stop to its return, not to the next
+// log-in of the program, and nothing goes to it meanwhile; the other nodes' jogs carry on.
+void tst_JogEngine::nodeThatLeavesIsOwedItsStop()
+{
+    addJog().node = QStringLiteral("Stage1.X1");
+    addJog();
+    start();
+    stick(pad_, 0.55);
+    QCOMPARE(texts(), (QStringList {"Stage1.X1 MoveAt 50", "Stage2 MoveAt 50"}));
+    sent_.clear();
+
+    QVERIFY(!engine_->nodeLeft(QStringLiteral("Stage3")));
+    QVERIFY(engine_->nodeLeft(QStringLiteral("Stage1")));
+    QCOMPARE(engine_->state(0), State::StopOwed);
+    QCOMPARE(engine_->state(1), State::Moving);
+    // A second word of the same departure finds nothing moving.
+    QVERIFY(!engine_->nodeLeft(QStringLiteral("Stage1")));
+    QCOMPARE(texts(), QStringList());
+
+    engine_->nodeReturned(QStringLiteral("Stage2"));
+    QCOMPARE(texts(), QStringList());
+    engine_->nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(texts(), QStringList {"Stage1.X1 Stop"});
+    QCOMPARE(sent_.constLast().kind, Kind::Stop);
+    QCOMPARE(engine_->state(0), State::Rest);
+    QCOMPARE(engine_->state(1), State::Moving);
+    engine_->nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(texts(), QStringList {"Stage1.X1 Stop"});
 }
 
 // A value the connection refused never reached the node: the next reading sends it, even one

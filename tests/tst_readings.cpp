@@ -111,6 +111,7 @@ private slots:
     void windowShowsReadings();
     void noWatchChangesNothing();
     void owedStopBeforeTheReadings();
+    void nodeThatLeavesIsGreyedAndOwedItsStop();
 
 private:
     // Reads the WATCH lines, builds the client panel, the follower and the Readings panel, and
@@ -334,6 +335,13 @@ void tst_Readings::values_data()
         << x + "busy=Running"
         << Lines {"Stage2X>System _Running 1", "Stage2X>System _ChangedIsBusy 0"} << 2 << "-"
         << false << "moving";
+    QTest::newRow("limit 1 marks the reading as at limit")
+        << x
+        << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsLimit 1"} << 2
+        << "-" << false << "moving, at limit";
+    QTest::newRow("limit 0 clears its mark")
+        << x + "limit=AtEnd" << Lines {"Stage2X>System _AtEnd 1", "Stage2X>System _AtEnd 0"} << 2
+        << "-" << false << "";
     QTest::newRow("busy text other than 0 or 1 changes nothing")
         << x << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsBusy yes"} << 2
         << "-" << false << "moving";
@@ -608,15 +616,17 @@ void tst_Readings::windowShowsReadings()
     QVERIFY(panel->markLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(1)->text(), QStringLiteral("-"));
 
+    // The server may first tell that the node left, then the program's own connection ends: the
+    // panel shows the one, then the other, on its next frame.
     server_->closeClients();
     QTRY_VERIFY(!body_->stars_->isConnected());
-    QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
+    QTRY_COMPARE(panel->valueLabel(0)->accessibleDescription(),
+                 QStringLiteral("Stale: not logged in to the server"));
+    QVERIFY(!panel->valueLabel(0)->isEnabled());
     QCOMPARE(panel->valueLabel(0)->text(), QStringLiteral("12.500 mm"));
     // The mark is as old as the value.
     QCOMPARE(panel->markLabel(0)->text(), QStringLiteral("moving"));
     QVERIFY(!panel->markLabel(0)->isEnabled());
-    QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
-             QStringLiteral("Stale: not logged in to the server"));
 }
 
 // Without a WATCH line the window has no panel and sends nothing of the kind.
@@ -656,6 +666,58 @@ void tst_Readings::owedStopBeforeTheReadings()
     QCOMPARE(server_->messageLines(),
              QList<QByteArray>({"Vexlor>Stage2X Stop", "Vexlor>System flgon Stage2X",
                                 "Vexlor>Stage2X GetValue"}));
+}
+
+// The server says the node left: its readings grey with the reason, a jog that was moving owes
+// its stop to the node's return, which sends that stop first and then asks again. The
+// server's word comes from the node's own name without its channel.
+void tst_Readings::nodeThatLeavesIsGreyedAndOwedItsStop()
+{
+    // The motor is a channel of its controller's node: the controller gets its lines.
+    Node motor("Stage1");
+    QVERIFY(motor.logIn(server_->port()));
+    int asked = 0;
+    motor.answer = [&asked](const QByteArray &line) -> QByteArray {
+        if (line != "Vexlor>Stage1.X1 GetValue")
+            return QByteArray();
+        return "Stage1.X1>Vexlor @GetValue " + QByteArray::number(++asked);
+    };
+    Node &controller = motor;
+    startWindow("CONTROLLER C1 \"*\" \"*\"\n"
+                "BUTTON A_LX leftx \"Left X\"\n"
+                "JOG J1 \"X jog\" C1 A_LX Stage1.X1 \"MoveAt {value}\" Stop max=1000\n"
+                "WATCH X \"Stage X\" Stage1.X1 ask=GetValue unit=mm\n");
+    auto *panel = body_->findChild<ReadingsPanel *>();
+    QVERIFY(panel);
+    QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("1 mm"));
+    // The reading's own node, and the node without its channel for its coming and going.
+    QTRY_COMPARE(server_->messageLines().count("Vexlor>System flgon Stage1"), 1);
+    QCOMPARE(server_->messageLines().count("Vexlor>System flgon Stage1.X1"), 1);
+
+    VirtualGamepad pad(QStringLiteral("Jog Pad"));
+    QVERIFY(pad.isAttached());
+    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("leftx")));
+    QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
+    QVERIFY(pad.setAxis(0, 18022));
+    QTRY_COMPARE(motor.count("Vexlor>Stage1.X1 MoveAt 500"), 1);
+
+    controller.send("Stage1>Vexlor _Disconnected");
+    QTRY_VERIFY(!panel->valueLabel(0)->isEnabled());
+    QCOMPARE(panel->valueLabel(0)->accessibleDescription(),
+             QStringLiteral("Stale: Stage1 left the server"));
+    QTRY_VERIFY(logMessages(*body_).contains(
+        QStringLiteral("Stage1 left the server while moving: its stop goes out when it is back")));
+    QCOMPARE(motor.count("Vexlor>Stage1.X1 Stop"), 0);
+
+    controller.send("Stage1>Vexlor _Connected");
+    QTRY_COMPARE(asked, 2);
+    QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("2 mm"));
+    QVERIFY(panel->valueLabel(0)->isEnabled());
+    QVERIFY(logMessages(*body_).contains(QStringLiteral("Stage1 is back on the server")));
+    const QList<QByteArray> after = motor.lines();
+    const qsizetype stop = after.indexOf("Vexlor>Stage1.X1 Stop");
+    QVERIFY2(stop >= 0, "the owed stop went out");
+    QVERIFY(stop < after.lastIndexOf("Vexlor>Stage1.X1 GetValue"));
 }
 
 QTEST_MAIN(tst_Readings)

@@ -2,6 +2,7 @@
 // real main window with a virtual controller and a STARS-like server on the loopback address.
 #include "app/configstore.h"
 #include "lock/lockbanner.h"
+#include "log/logarea.h"
 #include "mapping/body.h"
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
@@ -10,9 +11,13 @@
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -67,6 +72,11 @@ private slots:
     void lockedPressesAreMarked();
     void lockStopsMovingJogs();
     void unlockHere();
+    void lockedByAnotherNode_data();
+    void lockedByAnotherNode();
+    void longReasonIsCut();
+    void focusComesBackAtTheUnlock_data();
+    void focusComesBackAtTheUnlock();
     void lockSurvivesReconnect();
     void stopAll_data();
     void stopAll();
@@ -321,6 +331,129 @@ void tst_RemoteLock::unlockHere()
     QVERIFY(!banner()->isVisible());
     QVERIFY(logs().contains(QStringLiteral("Unlocked here; the lock was held by Scan2")));
     QCOMPARE(ask("Term1", "IsLocked"), QByteArray("Vexlor>Term1 @IsLocked 0"));
+}
+
+// Once a node holds the lock, another listed node neither takes it over nor lifts it: it is told
+// who holds it, and the log says who asked.
+void tst_RemoteLock::lockedByAnotherNode_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("lock") << QByteArray("Scan2") << QByteArray("Lock scan 43")
+                          << QByteArray("Vexlor>Scan2 @Lock Er: locked by Scan1.")
+                          << "Refused Lock from Scan2: locked by Scan1.";
+    QTest::newRow("unlock") << QByteArray("Scan2") << QByteArray("Unlock")
+                            << QByteArray("Vexlor>Scan2 @Unlock Er: locked by Scan1.")
+                            << "Refused Unlock from Scan2: locked by Scan1.";
+    QTest::newRow("unlock on a channel")
+        << QByteArray("Scan2.ch1") << QByteArray("Unlock")
+        << QByteArray("Vexlor>Scan2.ch1 @Unlock Er: locked by Scan1.")
+        << "Refused Unlock from Scan2: locked by Scan1.";
+    QTest::newRow("unlisted node") << QByteArray("Term1") << QByteArray("Unlock")
+                                   << QByteArray("Vexlor>Term1 @Unlock Er: Term1 may not unlock "
+                                                 "this panel.")
+                                   << "Refused Unlock from Term1: Term1 may not unlock this panel.";
+}
+
+void tst_RemoteLock::lockedByAnotherNode()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, logged);
+
+    startWith(lockLines);
+    QSignalSpy lines(body_.get(), &Body::log);
+    QCOMPARE(ask("Scan1", "Lock scan 42"), QByteArray("Vexlor>Scan1 @Lock Ok:"));
+    QCOMPARE(ask(from, request), reply);
+    QCOMPARE(ask("Term9", "IsLocked"), QByteArray("Vexlor>Term9 @IsLocked 1"));
+    QVERIFY(banner()->isVisible());
+    QCOMPARE(banner()->text(), QStringLiteral("Locked by Scan1: scan 42"));
+    QVERIFY(logs().contains(logged));
+    const auto line = std::find_if(lines.cbegin(), lines.cend(), [&](const QList<QVariant> &a) {
+        return a.at(0).toString() == logged;
+    });
+    QVERIFY(line != lines.cend());
+    QCOMPARE(line->at(1).value<QColor>(), QColor(204, 102, 0));
+    // The holder still lifts it.
+    QCOMPARE(ask("Scan1", "Unlock"), QByteArray("Vexlor>Scan1 @Unlock Ok:"));
+    QVERIFY(!banner()->isVisible());
+}
+
+// A reason of any length shows, and is logged, with its first 200 characters.
+void tst_RemoteLock::longReasonIsCut()
+{
+    startWith(lockLines);
+    const QByteArray reason = QByteArray(200, 'r') + QByteArray(60000, 'x');
+    QCOMPARE(ask("Scan1", "Lock " + reason), QByteArray("Vexlor>Scan1 @Lock Ok:"));
+    const QString shown = "Locked by Scan1: " + QString(200, u'r');
+    QCOMPARE(banner()->text(), shown);
+    QVERIFY(logs().contains(shown));
+    for (const QString &line : logs())
+        QVERIFY2(!line.contains(u"rx") && !line.contains(u"xx"), qPrintable(line.left(100)));
+}
+
+// The keyboard focus goes back where it was before the lock, not on along the chain to the
+// server's host field, where a stray key would edit the address.
+void tst_RemoteLock::focusComesBackAtTheUnlock_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("relock"); // the holder locks again while the button has the focus
+    QTest::addColumn<bool>("goneBefore"); // the widget that had the focus is hidden meanwhile
+
+    QTest::newRow("Unlock here clicked") << "click" << false << false;
+    QTest::newRow("Unlock here pressed with the space bar") << "space" << false << false;
+    QTest::newRow("holder unlocks while the button has the focus") << "holder" << false << false;
+    QTest::newRow("holder locked again before the unlock") << "space" << true << false;
+    // Then the focus goes nowhere rather than on to the host field.
+    QTest::newRow("widget of the focus hidden meanwhile") << "space" << false << true;
+    // A window hidden and shown again keeps its focus on the button.
+    QTest::newRow("window hidden and shown while locked") << "window" << false << false;
+}
+
+void tst_RemoteLock::focusComesBackAtTheUnlock()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, relock);
+    QFETCH(bool, goneBefore);
+    startWith(lockLines);
+    QApplication::setActiveWindow(body_.get());
+    QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+    QWidget *before = body_->logA_->KeepAtEnd;
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+
+    QVERIFY(ask("Scan1", "Lock scan").endsWith("Ok:"));
+    auto *button = banner()->findChild<QPushButton *>();
+    QVERIFY(button);
+    if (how == QLatin1String("click")) {
+        // A mouse press gives the button the focus, as it does for the operator.
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        button->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        if (relock)
+            QVERIFY(ask("Scan1", "Lock scan, second part").endsWith("Ok:"));
+        if (goneBefore)
+            before->hide();
+        if (how == QLatin1String("window")) {
+            body_->hide();
+            body_->show();
+            QApplication::setActiveWindow(body_.get());
+            QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+            QCOMPARE(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key_Space);
+        } else if (how == QLatin1String("space")) {
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            QVERIFY(ask("Scan1", "Unlock").endsWith("Ok:"));
+        }
+    }
+    QTRY_VERIFY(!banner()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), goneBefore ? nullptr : before);
 }
 
 // The lock belongs to the panel, not to the connection.

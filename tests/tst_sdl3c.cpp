@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <SDL3/SDL.h>
@@ -148,6 +149,7 @@ private slots:
     void unplugOneOfTwo();
     void quitEvent();
     void startAgainKeepsPolling();
+    void failedStartIsSaidOnce();
     void pumpRebuiltWhileOldControllersAwaitDeletion();
 };
 
@@ -573,6 +575,30 @@ void tst_SDL3c::startAgainKeepsPolling()
     QVERIFY(virtualPad.setButton(buttonA, true));
     QVERIFY(rig.buttonChanges.wait());
     QCOMPARE(rig.connected.count(), 1);
+}
+
+// SDL that does not start leaves a pump without controllers, and one red line with SDL's words
+// when it starts polling.
+void tst_SDL3c::failedStartIsSaidOnce()
+{
+    SDL3c::setInitialiser([] { return SDL_SetError("no gamepads on this machine"); });
+    const auto restore = qScopeGuard([] { SDL3c::setInitialiser(nullptr); });
+    {
+        Rig rig;
+        QCOMPARE(rig.logs.count(), 0);
+        rig.pump.start();
+        rig.pump.start();
+        QCOMPARE(rig.logLines(),
+                 QStringList {"SDL could not be started, no controller will be seen: no gamepads "
+                              "on this machine"});
+        QCOMPARE(rig.logs.at(0).at(1).value<QColor>(), QColor(255, 0, 0));
+    }
+    SDL3c::setInitialiser(nullptr);
+    Rig rig;
+    rig.pump.start();
+    VirtualGamepad virtualPad;
+    QVERIFY(rig.connected.wait());
+    QCOMPARE(rig.logLines(), QStringList {connectedLine(virtualPad.instanceId(), "Virtual Pad")});
 }
 
 void tst_SDL3c::pumpRebuiltWhileOldControllersAwaitDeletion()

@@ -1,6 +1,7 @@
 // How the real program ends and gives up, seen from outside: the termination, interrupt and
 // hang-up signals end it as a closed window does, and a connection request that nobody answers
-// ends after its time-out. In this process: a second signal gets the system's default action.
+// ends after its time-out. In this process: a second signal gets the system's default action, and
+// a watcher the system refuses says so.
 #include "app/signalwatcher.h"
 #include "tests/droppinglistener.h"
 #include "tests/serverconfig.h"
@@ -12,7 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +63,7 @@ private slots:
     void signalEndsLikeAClose();
     void secondSignalTakesTheDefaultAction_data();
     void secondSignalTakesTheDefaultAction();
+    void refusedWatcherIsSaid();
     void unansweredConnectionRequestEnds();
 
 private:
@@ -138,6 +147,65 @@ void tst_Shutdown::secondSignalTakesTheDefaultAction()
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.at(0).at(0).toInt(), signalNumber);
     QVERIFY(isDefault());
+}
+
+// With no descriptor left, the watcher cannot be set up: it says so in red, and the signals keep
+// their default action. Once descriptors are free again, a new watcher works and says nothing.
+void tst_Shutdown::refusedWatcherIsSaid()
+{
+    // The test framework has handlers of its own: the watcher's would replace them.
+    const auto handlers = [] {
+        QList<void (*)(int)> found;
+        for (const int signalNumber : SignalWatcher::watched()) {
+            struct sigaction action = {};
+            ::sigaction(signalNumber, nullptr, &action);
+            found.append(action.sa_handler);
+        }
+        return found;
+    };
+    const QList<void (*)(int)> before = handlers();
+    struct rlimit limit = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    const auto freeDescriptors = [&] {
+        for (const int fd : fillers)
+            ::close(fd);
+        fillers.clear();
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
+    const auto atExit = qScopeGuard([&] { freeDescriptors(); });
+    // Every descriptor below a limit a little above the lowest free one is taken.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    QVERIFY(lowest >= 0);
+    fillers.push_back(lowest);
+    struct rlimit low = limit;
+    low.rlim_cur = rlim_t(lowest) + 4;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+         fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers.push_back(fd);
+    QCOMPARE(errno, EMFILE);
+
+    {
+        SignalWatcher refused;
+        QVERIFY(freeDescriptors());
+        QSignalSpy logs(&refused, &SignalWatcher::log);
+        refused.reportFailure();
+        QCOMPARE(logs.size(), 1);
+        const QString line = logs.at(0).at(0).toString();
+        QVERIFY2(line.contains(qt_error_string(EMFILE)), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("without stopping what moves")), qPrintable(line));
+        QCOMPARE(logs.at(0).at(1).value<QColor>(), QColor(255, 0, 0));
+        QVERIFY(handlers() == before);
+    }
+
+    SignalWatcher watching;
+    QSignalSpy logs(&watching, &SignalWatcher::log);
+    watching.reportFailure();
+    QCOMPARE(logs.size(), 0);
+    const QList<void (*)(int)> watched = handlers();
+    for (qsizetype i = 0; i < watched.size(); ++i)
+        QVERIFY(watched.at(i) != before.at(i));
 }
 
 // A host that drops connection requests: the request ends after 10 s instead of the system's two

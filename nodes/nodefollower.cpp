@@ -1,0 +1,49 @@
+#include "nodefollower.h"
+
+#include "stars/amsg.h"
+
+NodeFollower::NodeFollower(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void NodeFollower::setup(const QStringList &nodes, const QStringList &followedElsewhere,
+                         Sender sender)
+{
+    sender_ = std::move(sender);
+    nodes_.clear();
+    bareNodes_.clear();
+    asked_.clear();
+    for (const QString &node : nodes) {
+        const QString bare = node.section(u'.', 0, 0);
+        for (const QString &name : {node, bare}) {
+            if (!nodes_.contains(name))
+                nodes_.append(name);
+            if (!followedElsewhere.contains(name) && !asked_.contains(name))
+                asked_.append(name);
+        }
+        if (!bareNodes_.contains(bare))
+            bareNodes_.append(bare);
+    }
+}
+
+void NodeFollower::loggedIn()
+{
+    for (const QString &node : std::as_const(asked_))
+        sender_(QStringLiteral("System"), QStringLiteral("flgon ") + node);
+}
+
+void NodeFollower::takeEvent(const AMsg &msg)
+{
+    if (!nodes_.contains(msg.fromFull))
+        return;
+    if (msg.command.startsWith(QLatin1String("Error"))) {
+        emit log(tr("%1: _%2 %3").arg(msg.fromFull, msg.command, msg.paramText.trimmed()).trimmed(),
+                 QColor(255, 0, 0));
+    } else if (bareNodes_.contains(msg.fromFull)) {
+        if (msg.command == QLatin1String("Disconnected"))
+            emit nodeLeft(msg.fromFull);
+        else if (msg.command == QLatin1String("Connected"))
+            emit nodeReturned(msg.fromFull);
+    }
+}
