@@ -22,10 +22,21 @@
 namespace {
 
 constexpr int leftX = 0;
+constexpr int buttonX = 2;
+constexpr int buttonY = 3;
 
 const QByteArray config = "CONTROLLER C1 \"*\" \"*\"\n"
                           "BUTTON A_LX leftx \"Left X\"\n"
-                          "DRIVE Dr \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop\n";
+                          "DRIVE Dr \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop\n"
+                          "BUTTON B_X x X\n"
+                          "BUTTON B_Y y Y\n"
+                          "SET DrSET Dr\n"
+                          "DEFAULT_SET DrSET\n"
+                          "ACTION Off \"Drives off\" --Deactive DrSET\n"
+                          "ACTION Est \"Stop all\" --StopAll\n"
+                          "ASSIGN off C1 B_X 0 1 Off\n"
+                          "ASSIGN est C1 B_Y 0 1 Est\n"
+                          "REMOTE_LOCK Scan1\n";
 
 const QByteArray scanCw = "Vexlor>Stage1.X1 ScanCw";
 const QByteArray scanCcw = "Vexlor>Stage1.X1 ScanCcw";
@@ -222,6 +233,9 @@ void tst_Drive::stopCauses_data()
     QTest::newRow("Disconnect pressed") << "disconnect";
     QTest::newRow("main window closed") << "close";
     QTest::newRow("controller unplugged") << "unplug";
+    QTest::newRow("set switched off") << "set";
+    QTest::newRow("--StopAll") << "stopall";
+    QTest::newRow("locked by a script") << "lock";
 }
 
 // A moving drive gets its stop from each cause, once, and the motor stops.
@@ -239,11 +253,23 @@ void tst_Drive::stopCauses()
         QTest::mouseClick(body_->stars_->connectB, Qt::LeftButton);
     else if (cause == QLatin1String("close"))
         QVERIFY(body_->close());
+    else if (cause == QLatin1String("set"))
+        QVERIFY(pad->setButton(buttonX, true));
+    else if (cause == QLatin1String("stopall"))
+        QVERIFY(pad->setButton(buttonY, true));
+    else if (cause == QLatin1String("lock"))
+        server_->sendLineTo(QStringLiteral("Vexlor"), "Scan1>Vexlor Lock scan 42");
     else
         QVERIFY(pad->detach());
     QTRY_COMPARE(toStage(), QList<QByteArray>({scanCw, stop}));
     QTRY_VERIFY(!motor().busy());
-    if (cause == QLatin1String("unplug")) {
+    if (cause == QLatin1String("set") || cause == QLatin1String("stopall")
+        || cause == QLatin1String("lock")) {
+        // The stick pushed further and back out moves nothing.
+        QVERIFY(moveStick(*pad, 0.95));
+        QVERIFY(moveStick(*pad, 0.7));
+    }
+    if (cause != QLatin1String("disconnect") && cause != QLatin1String("close")) {
         // Still connected: a line after the stop shows that nothing else went to the stage.
         body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X1"), QStringLiteral("GetValue"));
         QTRY_COMPARE(toStage().size(), 3);
