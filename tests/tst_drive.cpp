@@ -6,10 +6,12 @@
 #include "mapping/body.h"
 #include "panelprobe.h"
 #include "serverconfig.h"
+#include "tablefixture.h"
 #include "tests/virtualgamepad.h"
 #include "tools/stage/stagenode.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -62,6 +64,7 @@ private slots:
     void stopCauses_data();
     void stopCauses();
     void nodeLeavesWhileMoving();
+    void drivesWindow();
 
 private:
     void start();
@@ -303,6 +306,24 @@ void tst_Drive::nodeLeavesWhileMoving()
     // Nothing else followed the stop: a marker sent now is the next line the node gets.
     body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X1"), QStringLiteral("GetValue"));
     QTRY_COMPARE(toStage(), QList<QByteArray>({stop, "Vexlor>Stage1.X1 GetValue"}));
+}
+
+// The Drives button lists the drives as their lines give them.
+void tst_Drive::drivesWindow()
+{
+    start();
+    QVERIFY(body_->ShowDrives->isVisible());
+    body_->ShowDrives->click();
+    const TableWindow *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<TableWindow *>(w); t && t->windowTitle() == "Drives")
+            shown = t;
+    }
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(rowTexts(*shown, 1, 9),
+             QStringList({"X drive", "C1", "A_LX", "Stage1.X1", "ScanCw", "ScanCcw", "Stop",
+                          QString(), "1"}));
 }
 
 QTEST_MAIN(tst_Drive)
