@@ -149,5 +149,8 @@ int main(int argc, char **argv)
     std::printf("  push to move at the node: %.2f ms\n", moveMs);
     std::printf("  CPU while held (program, server and stage in one process): %.2f s\n",
                 processCpuSeconds() - startCpu);
+    // Left before it goes: a node destroyed while connected hears its socket close after its poll
+    // timer is gone.
+    stage.disconnectFromServer();
     return 0;
 }

@@ -118,6 +118,9 @@ void tst_Drive::cleanup()
     body_.reset();
     toStage_.reset();
     fromStage_.reset();
+    // Left before it goes: a node destroyed while connected hears its socket close after its
+    // poll timer is gone.
+    stage_->disconnectFromServer();
     stage_.reset();
     server_.reset();
 }
