@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include "configstore.h"
+#include "settings.h"
 
 #include <QFileInfo>
 
@@ -8,8 +9,7 @@ bool japaneseWanted(const ConfigStore &store, const QString &programPath)
 {
     bool japanese = true;
     if (store.hasKey(QStringLiteral("lang"))) {
-        japanese
-            = store.value(QStringLiteral("lang"), QString()).toUpper() != QLatin1String("ENGLISH");
+        japanese = !Settings::language(store.value(QStringLiteral("lang"), QString())).english;
     }
 
     const QString base = QFileInfo(programPath).baseName();

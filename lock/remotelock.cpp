@@ -2,6 +2,7 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/optionreader.h"
 
 #include <utility>
 
@@ -28,15 +29,35 @@ RemoteLock::RemoteLock(QObject *parent)
 {
 }
 
+RemoteLock::Line RemoteLock::readLine(const QString &value)
+{
+    Line line;
+    ItemWalker items(value, ItemWalker::Quiet);
+    while (!items.atEnd()) {
+        const QString item = items.next();
+        if (item.isEmpty())
+            continue;
+        // A sender is compared without its channel.
+        const QString node = item.section(u'.', 0, 0);
+        if (node != item) {
+            line.problems.append(QStringLiteral("REMOTE_LOCK node %1: a sender is compared "
+                                                "without its channel; write %2")
+                                     .arg(quoted(item), quoted(node)));
+        }
+        if (!node.isEmpty())
+            line.nodes.append(node);
+    }
+    if (line.nodes.isEmpty() && line.problems.isEmpty())
+        line.problems.append(QStringLiteral("REMOTE_LOCK names no node"));
+    return line;
+}
+
 QStringList RemoteLock::allowedNodes(const ConfigStore &store)
 {
     QStringList nodes;
     for (const QString &value : store.values(QStringLiteral("REMOTE_LOCK"))) {
-        ItemWalker items(value, ItemWalker::Quiet);
-        while (!items.atEnd()) {
-            // A sender is compared without its channel.
-            const QString node = items.next().section(u'.', 0, 0);
-            if (!node.isEmpty() && !nodes.contains(node))
+        for (const QString &node : readLine(value).nodes) {
+            if (!nodes.contains(node))
                 nodes.append(node);
         }
     }

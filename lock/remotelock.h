@@ -21,6 +21,14 @@ class RemoteLock : public QObject
 public:
     explicit RemoteLock(QObject *parent = nullptr);
 
+    // One REMOTE_LOCK line (its items after the key): the nodes it names, each as a sender is
+    // compared (without a channel), and what is wrong with the line.
+    struct Line
+    {
+        QStringList nodes;
+        QStringList problems;
+    };
+    [[nodiscard]] static Line readLine(const QString &value);
     // The node names of every REMOTE_LOCK line, in file order, each once.
     [[nodiscard]] static QStringList allowedNodes(const ConfigStore &store);
     void setAllowedNodes(const QStringList &nodes) { allowed_ = nodes; }

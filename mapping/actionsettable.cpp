@@ -8,8 +8,6 @@
 #include "motion/jog.h"
 #include "motion/jogtable.h"
 
-#include <QLabel>
-
 namespace {
 
 void switchSet(ActionSet &set, bool on)
@@ -26,16 +24,15 @@ void switchSet(ActionSet &set, bool on)
 } // namespace
 
 ActionSetTable::ActionSetTable()
-    : window_(tr("Action Sets"), {tr("Set Name"), tr("Status")})
+    : rows_(tr("Action Sets"), {tr("Set Name"), tr("Status")})
 {
 }
 
 void ActionSetTable::load(const ConfigStore &store, ActionTable &actions, JogTable *jogs,
                           DriveTable *drives)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("SET")))
         add(value, actions, jogs, drives);
     select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
@@ -65,22 +62,23 @@ void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *j
         else if (Drive *drive = drives ? drives->find(id) : nullptr)
             set.drives.append(drive);
     }
-    const QList<QLabel *> labels = window_.appendRow({set.name, QString()});
-    set.nameLabel = labels.at(0);
-    set.statusLabel = labels.at(1);
-    set.setStatus(true);
-    entries_.push_back(std::move(set));
+    const QStringList texts {set.name, QString()};
+    rows_.append(std::move(set), texts, [](ActionSet &entry, const QList<QLabel *> &labels) {
+        entry.nameLabel = labels.at(0);
+        entry.statusLabel = labels.at(1);
+        entry.setStatus(true);
+    });
 }
 
 void ActionSetTable::select(const QString &name)
 {
-    for (ActionSet &set : entries_)
+    for (ActionSet &set : rows_.entries())
         switchSet(set, set.name == name);
 }
 
 void ActionSetTable::activate(const QString &name, bool on)
 {
-    for (ActionSet &set : entries_) {
+    for (ActionSet &set : rows_.entries()) {
         if (set.name == name)
             switchSet(set, on);
     }

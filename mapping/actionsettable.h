@@ -2,7 +2,7 @@
 
 #include "actionset.h"
 #include "app/itemwalker.h"
-#include "tablewindow.h"
+#include "tablerows.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -44,15 +44,13 @@ public:
     // Switches every set named `name` (exactly) and its actions; other sets are left alone.
     void activate(const QString &name, bool on);
 
-    [[nodiscard]] const std::deque<ActionSet> &entries() const { return entries_; }
+    [[nodiscard]] const std::deque<ActionSet> &entries() const { return rows_.entries(); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
     void add(const QString &value, ActionTable &actions, JogTable *jogs, DriveTable *drives);
 
-    std::deque<ActionSet> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<ActionSet> rows_;
 };

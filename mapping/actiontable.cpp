@@ -2,20 +2,15 @@
 
 #include "app/configstore.h"
 
-#include <QDebug>
-#include <QLabel>
-#include <utility>
-
 ActionTable::ActionTable()
-    : window_(tr("Actions"), {tr("Name"), tr("Command"), tr("Parameter"), tr("Using")})
+    : rows_(tr("Actions"), {tr("Name"), tr("Command"), tr("Parameter"), tr("Using")})
 {
 }
 
 void ActionTable::load(const ConfigStore &store)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("ACTION")))
         add(value);
 }
@@ -34,33 +29,18 @@ Action ActionTable::parse(const QString &value, ItemWalker::Report report)
 bool ActionTable::add(const QString &value)
 {
     Action parsed = parse(value);
-    if (find(parsed.id)) {
-        qDebug().nospace() << "Caution !!!! Action of id " << parsed.id
-                           << " had already registered";
+    if (!ids_.claim(parsed.id)) {
+        ids_.sayDuplicate(parsed.id);
         return false;
     }
-    const QList<QLabel *> labels
-        = window_.appendRow({parsed.name, parsed.command, parsed.parameter, QString()});
-    Action &action = entries_.emplace_back(std::move(parsed));
-    action.nameLabel = labels.at(0);
-    action.commandLabel = labels.at(1);
-    action.parameterLabel = labels.at(2);
-    action.usingLabel = labels.at(3);
+    const QStringList texts {parsed.name, parsed.command, parsed.parameter, QString()};
+    Action &action
+        = rows_.append(std::move(parsed), texts, [](Action &entry, const QList<QLabel *> &labels) {
+              entry.nameLabel = labels.at(0);
+              entry.commandLabel = labels.at(1);
+              entry.parameterLabel = labels.at(2);
+              entry.usingLabel = labels.at(3);
+          });
     action.setUsing(true);
     return true;
-}
-
-const Action *ActionTable::find(const QString &id) const
-{
-    for (const Action &action : entries_) {
-        if (action.id == id)
-            return &action;
-    }
-    return nullptr;
-}
-
-Action *ActionTable::find(const QString &id)
-{
-    // The entries belong to this non-const table, so handing them out mutable is sound.
-    return const_cast<Action *>(std::as_const(*this).find(id));
 }

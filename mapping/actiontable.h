@@ -2,7 +2,8 @@
 
 #include "action.h"
 #include "app/itemwalker.h"
-#include "tablewindow.h"
+#include "firstids.h"
+#include "tablerows.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -16,6 +17,10 @@ class ActionTable
     Q_DECLARE_TR_FUNCTIONS(ActionTable)
 
 public:
+    // What is said of a later ACTION (or JOG) line with an id the table holds already.
+    static constexpr FirstIds::Words duplicate {"Caution !!!! Action of id",
+                                                "had already registered"};
+
     ActionTable();
 
     // Reads every ACTION line of the store; later calls do nothing.
@@ -26,17 +31,16 @@ public:
                                       ItemWalker::Report report = ItemWalker::Warn);
 
     // The first action, in table order, whose id equals `id` exactly, or null.
-    [[nodiscard]] Action *find(const QString &id);
-    [[nodiscard]] const Action *find(const QString &id) const;
-    [[nodiscard]] const std::deque<Action> &entries() const { return entries_; }
+    [[nodiscard]] Action *find(const QString &id) { return rows_.find(id); }
+    [[nodiscard]] const Action *find(const QString &id) const { return rows_.find(id); }
+    [[nodiscard]] const std::deque<Action> &entries() const { return rows_.entries(); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
     bool add(const QString &value);
 
-    std::deque<Action> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<Action> rows_;
+    FirstIds ids_ {duplicate};
 };

@@ -4,16 +4,11 @@
 #include "actiontable.h"
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/optionreader.h"
 
-#include <QLabel>
 #include <QLocale>
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
 
 // The type is a whole base-10 number in the 32-bit range; the threshold a number with a decimal
 // point and no group separators, read the same in every locale. Either reads as 0 when it is not,
@@ -50,15 +45,14 @@ QString actionText(const Action &action)
 } // namespace
 
 AssignTable::AssignTable()
-    : window_(tr("Assigns"), {tr("Controller ID"), tr("Events"), tr("ActionIds"), tr("Actions")})
+    : rows_(tr("Assigns"), {tr("Controller ID"), tr("Events"), tr("ActionIds"), tr("Actions")})
 {
 }
 
 void AssignTable::load(const ConfigStore &store, const ActionTable &actions)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     // Both keys share one list, so the two kinds fire in the order they are written.
     for (qsizetype i = 0; i < store.entryCount(); ++i) {
         const QString key = store.entryKey(i).toUpper();
@@ -132,11 +126,12 @@ void AssignTable::add(const QString &value, const ActionTable &actions, bool onc
         ids.append(action->id);
         texts.append(actionText(*action));
     }
-    const QList<QLabel *> labels = window_.appendRow(
-        {assign.controllerId, events.join(u' '), ids.join(u' '), texts.join(u' ')});
-    assign.controllerLabel = labels.at(0);
-    assign.eventsLabel = labels.at(1);
-    assign.actionIdsLabel = labels.at(2);
-    assign.actionsLabel = labels.at(3);
-    entries_.push_back(std::move(assign));
+    const QStringList row {assign.controllerId, events.join(u' '), ids.join(u' '),
+                           texts.join(u' ')};
+    rows_.append(std::move(assign), row, [](Assign &entry, const QList<QLabel *> &labels) {
+        entry.controllerLabel = labels.at(0);
+        entry.eventsLabel = labels.at(1);
+        entry.actionIdsLabel = labels.at(2);
+        entry.actionsLabel = labels.at(3);
+    });
 }

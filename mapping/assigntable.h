@@ -2,7 +2,7 @@
 
 #include "app/itemwalker.h"
 #include "assign.h"
-#include "tablewindow.h"
+#include "tablerows.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -47,15 +47,13 @@ public:
     [[nodiscard]] static Line parse(const QString &value,
                                     ItemWalker::Report report = ItemWalker::Warn);
 
-    [[nodiscard]] const std::deque<Assign> &entries() const { return entries_; }
+    [[nodiscard]] const std::deque<Assign> &entries() const { return rows_.entries(); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
     void add(const QString &value, const ActionTable &actions, bool once);
 
-    std::deque<Assign> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<Assign> rows_;
 };

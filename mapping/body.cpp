@@ -2,6 +2,7 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/settings.h"
 #include "input/pad.h"
 #include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
@@ -40,22 +41,6 @@ void keepLogInView(QSplitter &splitter, LogArea &logArea)
     // The log starts at that height; the controllers' area, the only one that stretches, takes
     // the rest, as far as its panels need it.
     splitter.setSizes({1, logArea.minimumSizeHint().height()});
-}
-
-// Seconds between reconnection attempts; 0 (the default, and what anything but a whole number
-// up to a day gives) never retries.
-int reconnectSeconds(const ConfigStore &store)
-{
-    const QString text = store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0"));
-    bool ok = false;
-    const int seconds = text.toInt(&ok, 10);
-    if (!ok || seconds < 0 || seconds > 86400) {
-        qDebug().nospace() << "STARS_Reconnect is not a number of seconds from 0 to 86400, "
-                              "reconnecting stays off : "
-                           << text;
-        return 0;
-    }
-    return seconds;
 }
 
 // Puts `widget` into `layout` right below `above`, moving what is below it down a row.
@@ -196,7 +181,11 @@ void Body::setUpStars(const ConfigStore &store)
     stars->hostLE->setText(
         store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
     stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
-    stars->setReconnectInterval(reconnectSeconds(store) * 1000);
+    // A value that is not a number of seconds is one of the findings above.
+    stars->setReconnectInterval(
+        Settings::reconnect(store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0")))
+            .seconds
+        * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
     connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
 }

@@ -1,20 +1,17 @@
 #include "buttoncatalogue.h"
 
 #include "app/configstore.h"
-
-#include <QDebug>
-#include <QLabel>
+#include "app/optionreader.h"
 
 ButtonCatalogue::ButtonCatalogue()
-    : window_(tr("Buttons"), {tr("ID of Button"), tr("Name of Button")})
+    : rows_(tr("Buttons"), {tr("ID of Button"), tr("Name of Button")})
 {
 }
 
 void ButtonCatalogue::load(const ConfigStore &store)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("BUTTON")))
         add(value);
     for (const QString &value : store.values(QStringLiteral("AXIS_DEADZONE")))
@@ -31,21 +28,30 @@ std::optional<double> ButtonCatalogue::parseDeadzone(const QString &text)
     return deadzone;
 }
 
+ButtonCatalogue::DeadzoneLine ButtonCatalogue::readDeadzone(const QString &value,
+                                                            ItemWalker::Report report)
+{
+    ItemWalker items(value, report);
+    DeadzoneLine line;
+    line.id = items.next();
+    const QString text = items.next();
+    line.deadzone = parseDeadzone(text);
+    if (!line.deadzone) {
+        line.problem
+            = QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(text));
+    }
+    return line;
+}
+
 // The last line for an id counts; a line with an unknown id or a value out of range changes
 // nothing (the configuration check names both).
 void ButtonCatalogue::setDeadzone(const QString &value)
 {
-    ItemWalker items(value);
-    const QString id = items.next();
-    const std::optional<double> deadzone = parseDeadzone(items.next());
-    if (!deadzone)
+    const DeadzoneLine line = readDeadzone(value);
+    if (!line.deadzone)
         return;
-    for (ButtonEntry &entry : entries_) {
-        if (entry.id == id) {
-            entry.deadzone = *deadzone;
-            return;
-        }
-    }
+    if (ButtonEntry *entry = rows_.find(line.id))
+        entry->deadzone = *line.deadzone;
 }
 
 ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report report)
@@ -61,23 +67,21 @@ ButtonEntry ButtonCatalogue::parse(const QString &value, ItemWalker::Report repo
 bool ButtonCatalogue::add(const QString &value)
 {
     ButtonEntry parsed = parse(value);
-    for (const ButtonEntry &entry : entries_) {
-        if (entry.id == parsed.id) {
-            qDebug().nospace() << "The same buttn of id " << parsed.id
-                               << " has already been registered";
-            return false;
-        }
+    if (!ids_.claim(parsed.id)) {
+        ids_.sayDuplicate(parsed.id);
+        return false;
     }
-    const QList<QLabel *> labels = window_.appendRow({parsed.elementName, parsed.displayName});
-    parsed.elementLabel = labels.at(0);
-    parsed.displayLabel = labels.at(1);
-    entries_.push_back(std::move(parsed));
+    const QStringList texts {parsed.elementName, parsed.displayName};
+    rows_.append(std::move(parsed), texts, [](ButtonEntry &entry, const QList<QLabel *> &labels) {
+        entry.elementLabel = labels.at(0);
+        entry.displayLabel = labels.at(1);
+    });
     return true;
 }
 
 std::optional<QString> ButtonCatalogue::elementOf(const QString &id) const
 {
-    for (const ButtonEntry &entry : entries_) {
+    for (const ButtonEntry &entry : entries()) {
         if (entry.id == id)
             return entry.elementName;
     }
@@ -89,7 +93,7 @@ const ButtonEntry *ButtonCatalogue::findByElementName(const QString &elementName
     // An entry whose element name is missing names no element, even one SDL gives no name.
     if (elementName.isEmpty())
         return nullptr;
-    for (const ButtonEntry &entry : entries_) {
+    for (const ButtonEntry &entry : rows_.entries()) {
         if (entry.elementName == elementName)
             return &entry;
     }

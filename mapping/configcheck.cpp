@@ -2,8 +2,11 @@
 
 #include "app/configstore.h"
 #include "app/itemwalker.h"
+#include "app/optionreader.h"
+#include "app/settings.h"
 #include "input/gamepadnames.h"
 #include "input/pollinterval.h"
+#include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
 #include "mapping/actiontable.h"
 #include "mapping/assigntable.h"
@@ -74,37 +77,105 @@ QString nearest(const QString &word, const QStringList &candidates, bool ignoreC
     return best;
 }
 
-// The ids a table accepts: the first line with an id wins, later ones are dropped.
-struct Ids
-{
-    QStringList list;
-    QSet<QString> set;
-
-    // False when the id was there already.
-    bool add(const QString &id)
-    {
-        if (set.contains(id))
-            return false;
-        set.insert(id);
-        list.append(id);
-        return true;
-    }
-    [[nodiscard]] bool contains(const QString &id) const { return set.contains(id); }
-};
-
 QString location(const ConfigStore::Origin &origin)
 {
     if (origin.file.isEmpty())
         return QString();
+    // The position among the arguments is not said: the application has taken its own out.
+    if (origin.file == ConfigStore::commandLine())
+        return origin.file + QStringLiteral(": ");
     if (origin.line <= 0)
         return origin.file + QStringLiteral(": ");
     // In one go: a file name holding "%1" is printed as it is.
     return QStringLiteral("%1:%2: ").arg(origin.file, QString::number(origin.line));
 }
 
-QString quoted(const QString &text)
+class Checker;
+
+// Where a key means something.
+enum class Use {
+    // A file line or an option, its key in any case.
+    Anywhere,
+    // A file line or an option, its key exactly so written (the language options).
+    ExactCase,
+    // An option exactly so written: the program's own requests (-check, --help, ...).
+    CommandLine,
+};
+
+// One key the program reads: its name, how the check reads its lines, and where it may stand.
+// Checker::readers() holds one of these per key, and is the only list of known keys.
+struct KeyReader
 {
-    return u'"' + text + u'"';
+    // As the README writes it.
+    const char *key = nullptr;
+    // Reads each line of the key, in reading order.
+    void (Checker::*eachLine)(qsizetype entry) = nullptr;
+    // A key of which only the last line counts: what is wrong with the value that line gives
+    // (ConfigStore::value), or nothing.
+    QString (*lastValue)(const QString &key, const QString &value) = nullptr;
+    Use use = Use::Anywhere;
+};
+
+QString portProblem(const QString &, const QString &value)
+{
+    return Settings::port(value).problem;
+}
+
+QString reconnectProblem(const QString &, const QString &value)
+{
+    return Settings::reconnect(value).problem;
+}
+
+QString languageProblem(const QString &, const QString &value)
+{
+    return Settings::language(value).problem;
+}
+
+QString pollIntervalProblem(const QString &, const QString &value)
+{
+    if (PollInterval::parse(value))
+        return QString();
+    return QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 to 10; "
+                          "the pump polls every 10 ms")
+        .arg(quoted(value));
+}
+
+// What the application takes off the command line before a normal start reads it (Qt's own
+// options, and on X11 those of the X11 plugin); -check builds no window system, so there they
+// reach the store.
+bool isWindowSystemOption(const QString &key)
+{
+    static const QSet<QString> names {
+        QStringLiteral("-platform"),
+        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-reverse"),
+        QStringLiteral("-session"),
+        QStringLiteral("-testability"),
+        QStringLiteral("-display"),
+        QStringLiteral("-geometry"),
+        QStringLiteral("-title"),
+        QStringLiteral("-name"),
+        QStringLiteral("-visual"),
+        QStringLiteral("-ncols"),
+        QStringLiteral("-cmap"),
+        QStringLiteral("-icon"),
+        QStringLiteral("-nograb"),
+        QStringLiteral("-dograb"),
+        QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),
+        QStringLiteral("-widgetcount"),
+        QStringLiteral("-qmljsdebugger"),
+    };
+    // Written "-style=fusion" or "--style" too.
+    QString name = key.section(u'=', 0, 0);
+    if (name.startsWith(QLatin1String("--")))
+        name.remove(0, 1);
+    return names.contains(name);
 }
 
 class Checker
@@ -117,6 +188,13 @@ public:
 
     QStringList run();
 
+    // One line per key the program reads. A key that a table or a setting starts to read gets
+    // its line here: a reader of its own lines (a member below), or, for a key whose last line
+    // alone counts, a function that names what is wrong with its value. A table whose ids other
+    // lines name also takes them in collectIds(), before any line is read.
+    [[nodiscard]] static const std::vector<KeyReader> &readers();
+    [[nodiscard]] static const KeyReader *readerOf(const QString &key, bool onCommandLine);
+
 private:
     struct Finding
     {
@@ -128,20 +206,21 @@ private:
     {
         findings_.push_back({2 * entry + 1, location(store_.entryOrigin(entry)) + message});
     }
-    void reportMissing(qsizetype entry, const QString &kind, const QString &id, const Ids &ids)
+    void reportMissing(qsizetype entry, const QString &kind, const QString &id, const FirstIds &ids)
     {
         QString message = QStringLiteral("%1 %2 does not exist").arg(kind, quoted(id));
-        const QString guess = nearest(id, ids.list, false, suggestionBudget_);
+        const QString guess = nearest(id, ids.list(), false, suggestionBudget_);
         if (!guess.isEmpty())
             message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
         report(entry, message);
     }
+    void reportUnknown(qsizetype entry, const QString &kind, const QStringList &known);
 
     void collectIds();
-    void checkKey(qsizetype entry, const QString &upper);
     void checkQuoting(qsizetype entry);
     void checkAction(qsizetype entry);
     void checkSet(qsizetype entry);
+    void noteDefaultSet(qsizetype entry) { lastDefaultSet_ = entry; }
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
@@ -160,15 +239,16 @@ private:
     // The element name of each accepted BUTTON line that names one SDL knows, with the id of the
     // first line naming it: the one every controller's element takes.
     QHash<QString, QString> elementOwners_;
-    Ids actions_;
-    Ids sets_;
-    Ids buttons_;
-    Ids controllers_;
-    Ids jogs_;
-    Ids drives_;
+    FirstIds actions_ {ActionTable::duplicate};
+    // Set names may repeat: only what there is counts.
+    FirstIds sets_;
+    FirstIds buttons_ {ButtonCatalogue::duplicate};
+    FirstIds controllers_ {ControllerCatalogue::duplicate};
+    FirstIds jogs_ {ActionTable::duplicate};
+    FirstIds drives_ {ActionTable::duplicate};
     // The ids of the WATCH lines read so far that the table takes.
-    QSet<QString> watches_;
-    Ids lockNodes_;
+    FirstIds watches_ {WatchTable::duplicate};
+    FirstIds lockNodes_ {{"REMOTE_LOCK node", "is named already"}};
     // The SDL name each BUTTON id stands for (the first line with the id).
     QHash<QString, QString> buttonElements_;
     // Entries whose table drops them as duplicates: reported once, checked no further.
@@ -178,42 +258,97 @@ private:
     qint64 suggestionBudget_ = 200000;
 };
 
+const std::vector<KeyReader> &Checker::readers()
+{
+    static const std::vector<KeyReader> table {
+        {"lang", nullptr, &languageProblem},
+        {"INCLUDE"},
+        {"Name_On_STARS", nullptr, &Settings::textProblem},
+        {"Key_File_Name", nullptr, &Settings::textProblem},
+        {"STARS_Server", nullptr, &Settings::textProblem},
+        {"STARS_Port", nullptr, &portProblem},
+        {"STARS_Reconnect", nullptr, &reconnectProblem},
+        {"Poll_Interval", nullptr, &pollIntervalProblem},
+        {"ACTION", &Checker::checkAction},
+        {"SET", &Checker::checkSet},
+        {"DEFAULT_SET", &Checker::noteDefaultSet},
+        {"BUTTON", &Checker::checkButton},
+        // Its ids are all there is to check (collectIds).
+        {"CONTROLLER"},
+        {"ASSIGN", &Checker::checkAssign},
+        {"JOG", &Checker::checkJog},
+        {"DRIVE", &Checker::checkDrive},
+        {"ASSIGN_ONCE", &Checker::checkAssign},
+        {"AXIS_DEADZONE", &Checker::checkDeadzone},
+        {"WATCH", &Checker::checkWatch},
+        {"REMOTE_LOCK", &Checker::checkRemoteLock},
+        {"-c"},
+        {"-config"},
+        {"-e", nullptr, nullptr, Use::ExactCase},
+        {"-j", nullptr, nullptr, Use::ExactCase},
+        {"-check", nullptr, nullptr, Use::CommandLine},
+        {"-h", nullptr, nullptr, Use::CommandLine},
+        {"--help", nullptr, nullptr, Use::CommandLine},
+        {"--version", nullptr, nullptr, Use::CommandLine},
+    };
+    return table;
+}
+
+const KeyReader *Checker::readerOf(const QString &key, bool onCommandLine)
+{
+    // Keys in any case are compared as the store compares them: in upper case.
+    static const QHash<QString, const KeyReader *> anyCase = [] {
+        QHash<QString, const KeyReader *> byKey;
+        for (const KeyReader &reader : readers()) {
+            if (reader.use == Use::Anywhere)
+                byKey.insert(QString::fromLatin1(reader.key).toUpper(), &reader);
+        }
+        return byKey;
+    }();
+    if (const KeyReader *reader = anyCase.value(key.toUpper()))
+        return reader;
+    for (const KeyReader &reader : readers()) {
+        if ((reader.use == Use::ExactCase || (onCommandLine && reader.use == Use::CommandLine))
+            && key == QLatin1String(reader.key)) {
+            return &reader;
+        }
+    }
+    return nullptr;
+}
+
 QStringList Checker::run()
 {
     collectIds();
+    const std::vector<KeyReader> &keys = readers();
+    // For each key whose last line alone counts, that line.
+    std::vector<qsizetype> lastLines(keys.size(), -1);
     const qsizetype count = store_.entryCount();
-    qsizetype lastPollInterval = -1;
     for (qsizetype i = 0; i < count; ++i) {
-        // What the user typed on the command line is seen at once; only the files are checked.
-        if (store_.entryOrigin(i).file == ConfigStore::commandLine())
+        const QString &key = store_.entryKey(i);
+        if (store_.entryOrigin(i).file == ConfigStore::commandLine()) {
+            if (!readerOf(key, true) && !isWindowSystemOption(key))
+                reportUnknown(i, QStringLiteral("option"), ConfigCheck::knownOptions());
             continue;
-        const QString upper = store_.entryKey(i).toUpper();
-        checkKey(i, upper);
+        }
+        const KeyReader *reader = readerOf(key, false);
+        if (!reader)
+            reportUnknown(i, QStringLiteral("key"), ConfigCheck::knownKeys());
         checkQuoting(i);
-        if (dropped_.contains(i))
+        if (!reader || dropped_.contains(i))
             continue;
-        if (upper == QLatin1String("ACTION"))
-            checkAction(i);
-        else if (upper == QLatin1String("SET"))
-            checkSet(i);
-        else if (upper == QLatin1String("BUTTON"))
-            checkButton(i);
-        else if (upper == QLatin1String("ASSIGN") || upper == QLatin1String("ASSIGN_ONCE"))
-            checkAssign(i);
-        else if (upper == QLatin1String("JOG"))
-            checkJog(i);
-        else if (upper == QLatin1String("DRIVE"))
-            checkDrive(i);
-        else if (upper == QLatin1String("AXIS_DEADZONE"))
-            checkDeadzone(i);
-        else if (upper == QLatin1String("WATCH"))
-            checkWatch(i);
-        else if (upper == QLatin1String("REMOTE_LOCK"))
-            checkRemoteLock(i);
-        else if (upper == QLatin1String("DEFAULT_SET"))
-            lastDefaultSet_ = i;
-        else if (upper == QLatin1String("POLL_INTERVAL"))
-            lastPollInterval = i;
+        if (reader->eachLine)
+            (this->*reader->eachLine)(i);
+        if (reader->lastValue)
+            lastLines[size_t(reader - keys.data())] = i;
+    }
+
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (lastLines[k] < 0)
+            continue;
+        const QString key = QString::fromLatin1(keys[k].key);
+        const QString problem = keys[k].lastValue(key, store_.value(key));
+        if (!problem.isEmpty())
+            report(lastLines[k], problem);
     }
 
     // Only the last DEFAULT_SET line counts.
@@ -226,17 +361,6 @@ QStringList Checker::run()
         report(firstSet_,
                QStringLiteral("no DEFAULT_SET: every set starts off, and so does every action "
                               "in a set"));
-    }
-
-    // Only the last Poll_Interval line counts.
-    if (lastPollInterval >= 0) {
-        const QString text = store_.value(QStringLiteral("Poll_Interval"));
-        if (!PollInterval::parse(text)) {
-            report(lastPollInterval,
-                   QStringLiteral("Poll_Interval %1 is not a whole number of milliseconds from 1 "
-                                  "to 10; the pump polls every 10 ms")
-                       .arg(quoted(text)));
-        }
     }
 
     for (const ConfigStore::Problem &problem : store_.problems())
@@ -260,70 +384,56 @@ void Checker::collectIds()
         const QString upper = store_.entryKey(i).toUpper();
         const QString &rest = store_.entryRest(i);
         if (upper == QLatin1String("SET")) {
-            sets_.add(ActionSetTable::parse(rest, ItemWalker::Quiet).name);
+            sets_.claim(ActionSetTable::parse(rest, ItemWalker::Quiet).name);
             if (firstSet_ < 0)
                 firstSet_ = i;
             continue;
         }
         QString id;
         QString element;
-        Ids *ids = nullptr;
-        const char *duplicate = nullptr;
+        FirstIds *ids = nullptr;
         if (upper == QLatin1String("ACTION")) {
             id = ActionTable::parse(rest, ItemWalker::Quiet).id;
             ids = &actions_;
-            duplicate = "Caution !!!! Action of id %1 had already registered";
         } else if (upper == QLatin1String("BUTTON")) {
             const ButtonEntry button = ButtonCatalogue::parse(rest, ItemWalker::Quiet);
             id = button.id;
             element = button.elementName;
             ids = &buttons_;
-            duplicate = "The same buttn of id %1 has already been registered";
         } else if (upper == QLatin1String("CONTROLLER")) {
             id = ControllerCatalogue::parse(rest, ItemWalker::Quiet).id;
             ids = &controllers_;
-            duplicate = "The same controller of id %1 has already been registered";
         } else {
             continue;
         }
-        if (!ids->add(id)) {
+        if (!ids->claim(id)) {
             dropped_.insert(i);
-            report(i, QString::fromLatin1(duplicate).arg(quoted(id)));
+            report(i, ids->duplicateText(id));
         } else if (ids == &buttons_) {
             buttonElements_.insert(id, element);
         }
     }
     // Jog and drive ids are action ids: every ACTION line is read first, whatever the file order,
     // then the JOG lines, then the DRIVE lines, as the program loads them.
-    for (const char *key : {"JOG", "DRIVE"}) {
-        Ids &own = qstrcmp(key, "JOG") == 0 ? jogs_ : drives_;
+    for (FirstIds *own : {&jogs_, &drives_}) {
+        const QLatin1String key(own == &jogs_ ? "JOG" : "DRIVE");
         for (qsizetype i = 0; i < count; ++i) {
-            if (store_.entryKey(i).toUpper() != QLatin1String(key))
+            if (store_.entryKey(i).toUpper() != key)
                 continue;
             const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
-            if (actions_.contains(id) || jogs_.contains(id) || !own.add(id)) {
+            if (actions_.contains(id) || (own != &jogs_ && jogs_.contains(id)) || !own->claim(id)) {
                 dropped_.insert(i);
-                report(i,
-                       QStringLiteral("Caution !!!! Action of id %1 had already registered")
-                           .arg(quoted(id)));
+                report(i, own->duplicateText(id));
             }
         }
     }
 }
 
-void Checker::checkKey(qsizetype entry, const QString &upper)
+void Checker::reportUnknown(qsizetype entry, const QString &kind, const QStringList &known)
 {
-    static const QSet<QString> known = [] {
-        QSet<QString> keys;
-        for (const QString &key : ConfigCheck::knownKeys())
-            keys.insert(key.toUpper());
-        return keys;
-    }();
-    if (known.contains(upper))
-        return;
     const QString key = store_.entryKey(entry);
-    QString message = QStringLiteral("unknown key %1").arg(quoted(key));
-    const QString guess = nearest(key, ConfigCheck::knownKeys(), true, suggestionBudget_);
+    QString message = QStringLiteral("unknown %1 %2").arg(kind, quoted(key));
+    const QString guess = nearest(key, known, true, suggestionBudget_);
     if (!guess.isEmpty())
         message += QStringLiteral(" (did you mean %1?)").arg(quoted(guess));
     report(entry, message);
@@ -363,7 +473,7 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list.isEmpty() && drives_.list.isEmpty())
+        if (jogs_.list().isEmpty() && drives_.list().isEmpty())
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
         return;
     }
@@ -475,18 +585,16 @@ std::optional<QString> Checker::elementOf(const QString &id) const
 // AXIS_DEADZONE names a BUTTON id, which must be an axis, and a value in [0, 1).
 void Checker::checkDeadzone(qsizetype entry)
 {
-    ItemWalker walk(store_.entryRest(entry), ItemWalker::Quiet);
-    const QString id = walk.next();
-    const QString value = walk.next();
-    if (!buttons_.contains(id))
-        reportMissing(entry, QStringLiteral("button"), id, buttons_);
-    else if (!axisNames_.contains(buttonElements_.value(id)))
+    const ButtonCatalogue::DeadzoneLine line
+        = ButtonCatalogue::readDeadzone(store_.entryRest(entry), ItemWalker::Quiet);
+    if (!buttons_.contains(line.id))
+        reportMissing(entry, QStringLiteral("button"), line.id, buttons_);
+    else if (!axisNames_.contains(buttonElements_.value(line.id)))
         report(entry,
-               QStringLiteral("button %1 is no axis, so a dead zone does nothing").arg(quoted(id)));
-    if (!ButtonCatalogue::parseDeadzone(value))
-        report(
-            entry,
-            QStringLiteral("dead zone %1 is not a number from 0 up to below 1").arg(quoted(value)));
+               QStringLiteral("button %1 is no axis, so a dead zone does nothing")
+                   .arg(quoted(line.id)));
+    if (!line.problem.isEmpty())
+        report(entry, line.problem);
 }
 
 // As the table reads them, in file order: an id is taken by the first line that is used.
@@ -495,9 +603,9 @@ void Checker::checkWatch(qsizetype entry)
     const WatchTable::Reading reading = WatchTable::read(store_.entryRest(entry));
     const QString &id = reading.watch.id;
     if (watches_.contains(id))
-        report(entry, WatchTable::duplicateText(id));
+        report(entry, watches_.duplicateText(id));
     else if (reading.problems.isEmpty())
-        watches_.insert(id);
+        watches_.claim(id);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
 }
@@ -505,24 +613,13 @@ void Checker::checkWatch(qsizetype entry)
 // REMOTE_LOCK names the nodes that may lock the panel, as they send (the channel is not compared).
 void Checker::checkRemoteLock(qsizetype entry)
 {
-    ItemWalker items(store_.entryRest(entry), ItemWalker::Quiet);
-    bool any = false;
-    while (!items.atEnd()) {
-        const QString node = items.next();
-        if (node.isEmpty())
-            continue;
-        any = true;
-        if (node.contains(u'.')) {
-            report(entry,
-                   QStringLiteral("REMOTE_LOCK node %1: a sender is compared without its channel; "
-                                  "write %2")
-                       .arg(quoted(node), quoted(node.section(u'.', 0, 0))));
-        } else if (!lockNodes_.add(node)) {
-            report(entry, QStringLiteral("REMOTE_LOCK node %1 is named already").arg(quoted(node)));
-        }
+    const RemoteLock::Line line = RemoteLock::readLine(store_.entryRest(entry));
+    for (const QString &problem : line.problems)
+        report(entry, problem);
+    for (const QString &node : line.nodes) {
+        if (!lockNodes_.claim(node))
+            report(entry, lockNodes_.duplicateText(node));
     }
-    if (!any)
-        report(entry, QStringLiteral("REMOTE_LOCK names no node"));
 }
 
 } // namespace
@@ -534,31 +631,26 @@ ConfigCheck::ConfigCheck(const ConfigStore &store)
 
 const QStringList &ConfigCheck::knownKeys()
 {
-    static const QStringList keys {
-        QStringLiteral("lang"),
-        QStringLiteral("INCLUDE"),
-        QStringLiteral("Name_On_STARS"),
-        QStringLiteral("Key_File_Name"),
-        QStringLiteral("STARS_Server"),
-        QStringLiteral("STARS_Port"),
-        QStringLiteral("STARS_Reconnect"),
-        QStringLiteral("Poll_Interval"),
-        QStringLiteral("ACTION"),
-        QStringLiteral("SET"),
-        QStringLiteral("DEFAULT_SET"),
-        QStringLiteral("BUTTON"),
-        QStringLiteral("CONTROLLER"),
-        QStringLiteral("ASSIGN"),
-        QStringLiteral("JOG"),
-        QStringLiteral("DRIVE"),
-        QStringLiteral("ASSIGN_ONCE"),
-        QStringLiteral("AXIS_DEADZONE"),
-        QStringLiteral("WATCH"),
-        QStringLiteral("REMOTE_LOCK"),
-        QStringLiteral("-c"),
-        QStringLiteral("-config"),
-        QStringLiteral("-e"),
-        QStringLiteral("-j"),
-    };
+    static const QStringList keys = [] {
+        QStringList names;
+        for (const KeyReader &reader : Checker::readers()) {
+            if (reader.use != Use::CommandLine)
+                names.append(QString::fromLatin1(reader.key));
+        }
+        return names;
+    }();
     return keys;
+}
+
+const QStringList &ConfigCheck::knownOptions()
+{
+    static const QStringList options = [] {
+        QStringList names;
+        for (const KeyReader &reader : Checker::readers()) {
+            if (reader.key[0] == '-')
+                names.append(QString::fromLatin1(reader.key));
+        }
+        return names;
+    }();
+    return options;
 }

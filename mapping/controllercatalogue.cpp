@@ -2,20 +2,15 @@
 
 #include "app/configstore.h"
 
-#include <QDebug>
-#include <QLabel>
-#include <algorithm>
-
 ControllerCatalogue::ControllerCatalogue()
-    : window_(tr("Controllers"), {tr("Type Id"), tr("Other Info")})
+    : rows_(tr("Controllers"), {tr("Type Id"), tr("Other Info")})
 {
 }
 
 void ControllerCatalogue::load(const ConfigStore &store)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     for (const QString &value : store.values(QStringLiteral("CONTROLLER")))
         add(value);
 }
@@ -33,22 +28,15 @@ ControllerEntry ControllerCatalogue::parse(const QString &value, ItemWalker::Rep
 bool ControllerCatalogue::add(const QString &value)
 {
     ControllerEntry parsed = parse(value);
-    for (const ControllerEntry &entry : entries_) {
-        if (entry.id == parsed.id) {
-            qDebug().nospace() << "The same controller of id " << parsed.id
-                               << " has already been registered";
-            return false;
-        }
+    if (!ids_.claim(parsed.id)) {
+        ids_.sayDuplicate(parsed.id);
+        return false;
     }
-    const QList<QLabel *> labels = window_.appendRow({parsed.namePattern, parsed.infoPattern});
-    parsed.nameLabel = labels.at(0);
-    parsed.infoLabel = labels.at(1);
-    entries_.push_back(std::move(parsed));
+    const QStringList texts {parsed.namePattern, parsed.infoPattern};
+    rows_.append(std::move(parsed), texts,
+                 [](ControllerEntry &entry, const QList<QLabel *> &labels) {
+                     entry.nameLabel = labels.at(0);
+                     entry.infoLabel = labels.at(1);
+                 });
     return true;
-}
-
-bool ControllerCatalogue::contains(const QString &id) const
-{
-    return std::any_of(entries_.cbegin(), entries_.cend(),
-                       [&id](const ControllerEntry &entry) { return entry.id == id; });
 }

@@ -2,7 +2,8 @@
 
 #include "app/itemwalker.h"
 #include "controllerentry.h"
-#include "tablewindow.h"
+#include "firstids.h"
+#include "tablerows.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -16,6 +17,10 @@ class ControllerCatalogue
     Q_DECLARE_TR_FUNCTIONS(ControllerCatalogue)
 
 public:
+    // What is said of a later CONTROLLER line with an id the catalogue holds already.
+    static constexpr FirstIds::Words duplicate {"The same controller of id",
+                                                "has already been registered"};
+
     ControllerCatalogue();
 
     // Reads every CONTROLLER line of the store; later calls do nothing.
@@ -25,17 +30,15 @@ public:
     [[nodiscard]] static ControllerEntry parse(const QString &value,
                                                ItemWalker::Report report = ItemWalker::Warn);
 
-    [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return entries_; }
-    // Whether a CONTROLLER line defines the id.
-    [[nodiscard]] bool contains(const QString &id) const;
+    [[nodiscard]] const std::deque<ControllerEntry> &entries() const { return rows_.entries(); }
+    [[nodiscard]] const ControllerEntry *find(const QString &id) const { return rows_.find(id); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
     bool add(const QString &value);
 
-    std::deque<ControllerEntry> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<ControllerEntry> rows_;
+    FirstIds ids_ {duplicate};
 };

@@ -6,11 +6,11 @@
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/firstids.h"
 #include "motion/linechecks.h"
 
 #include <QDebug>
 #include <QLabel>
-#include <QSet>
 
 namespace {
 
@@ -101,9 +101,9 @@ void checkReferences(const Drive &drive, const DriveTable::Names &names, QString
 } // namespace
 
 DriveTable::DriveTable()
-    : window_(tr("Drives"),
-              {tr("Name"), tr("Controller"), tr("Input"), tr("Node"), tr("Plus Command"),
-               tr("Minus Command"), tr("Stop Command"), tr("Options"), tr("Using")})
+    : rows_(tr("Drives"),
+            {tr("Name"), tr("Controller"), tr("Input"), tr("Node"), tr("Plus Command"),
+             tr("Minus Command"), tr("Stop Command"), tr("Options"), tr("Using")})
 {
 }
 
@@ -147,48 +147,42 @@ DriveTable::Reading DriveTable::read(const QString &value, const Names &names)
 void DriveTable::load(const ConfigStore &store, const ActionTable &actions,
                       const ButtonCatalogue &buttons, const ControllerCatalogue &controllers)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     Names names;
-    names.hasController = [&controllers](const QString &id) { return controllers.contains(id); };
+    names.hasController
+        = [&controllers](const QString &id) { return controllers.find(id) != nullptr; };
     names.elementOf = [&buttons](const QString &id) { return buttons.elementOf(id); };
     names.hasAction = [&actions](const QString &id) { return actions.find(id) != nullptr; };
 
-    QSet<QString> claimed;
-    // A jog id is an action id too; a broken JOG line holds its id as well.
+    // A drive id is an action id: the actions hold theirs first, then the JOG lines (usable or
+    // not).
+    FirstIds claimed(ActionTable::duplicate);
     for (const QString &value : store.values(QStringLiteral("JOG")))
-        claimed.insert(ItemWalker(value, ItemWalker::Quiet).next());
+        claimed.claim(ItemWalker(value, ItemWalker::Quiet).next());
     for (const QString &value : store.values(QStringLiteral("DRIVE"))) {
         Reading reading = read(value, names);
         const QString &id = reading.drive.id;
         // The first line with an id holds it, broken or not, as in the other tables.
-        if (actions.find(id) || claimed.contains(id)) {
-            qDebug().nospace() << "Caution !!!! Action of id " << id << " had already registered";
+        if (actions.find(id) || !claimed.claim(id)) {
+            claimed.sayDuplicate(id);
             continue;
         }
-        claimed.insert(id);
         if (!reading.problems.isEmpty()) {
             qDebug().noquote() << QStringLiteral("DRIVE %1 left out: %2")
                                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
-        Drive &drive = entries_.emplace_back(std::move(reading.drive));
-        drive.speed = drive.speedId.isEmpty() ? nullptr : actions.find(drive.speedId);
-        drive.fast = drive.fastId.isEmpty() ? nullptr : actions.find(drive.fastId);
-        const QList<QLabel *> labels = window_.appendRow(
-            {drive.name, drive.controllerId, drive.input, drive.node, drive.plusCommand,
-             drive.minusCommand, drive.stopCommand, drive.optionsText(), QString()});
-        drive.usingLabel = labels.constLast();
+        Drive &parsed = reading.drive;
+        parsed.speed = parsed.speedId.isEmpty() ? nullptr : actions.find(parsed.speedId);
+        parsed.fast = parsed.fastId.isEmpty() ? nullptr : actions.find(parsed.fastId);
+        const QStringList texts {parsed.name,        parsed.controllerId,  parsed.input,
+                                 parsed.node,        parsed.plusCommand,   parsed.minusCommand,
+                                 parsed.stopCommand, parsed.optionsText(), QString()};
+        Drive &drive = rows_.append(std::move(reading.drive), texts,
+                                    [](Drive &entry, const QList<QLabel *> &labels) {
+                                        entry.usingLabel = labels.constLast();
+                                    });
         drive.setUsing(true);
     }
-}
-
-Drive *DriveTable::find(const QString &id)
-{
-    for (Drive &drive : entries_) {
-        if (drive.id == id)
-            return &drive;
-    }
-    return nullptr;
 }

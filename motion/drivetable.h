@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drive.h"
-#include "mapping/tablewindow.h"
+#include "mapping/tablerows.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -53,16 +53,14 @@ public:
     void load(const ConfigStore &store, const ActionTable &actions, const ButtonCatalogue &buttons,
               const ControllerCatalogue &controllers);
 
-    [[nodiscard]] Drive *find(const QString &id);
-    [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
-    [[nodiscard]] const std::deque<Drive> &entries() const { return entries_; }
-    [[nodiscard]] std::deque<Drive> &entries() { return entries_; }
+    [[nodiscard]] Drive *find(const QString &id) { return rows_.find(id); }
+    [[nodiscard]] bool isEmpty() const { return rows_.entries().empty(); }
+    [[nodiscard]] const std::deque<Drive> &entries() const { return rows_.entries(); }
+    [[nodiscard]] std::deque<Drive> &entries() { return rows_.entries(); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
-    std::deque<Drive> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<Drive> rows_;
 };

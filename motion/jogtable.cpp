@@ -9,8 +9,6 @@
 #include "motion/linechecks.h"
 
 #include <QDebug>
-#include <QLabel>
-#include <QSet>
 #include <cmath>
 
 namespace {
@@ -61,9 +59,9 @@ void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
 } // namespace
 
 JogTable::JogTable()
-    : window_(tr("Jogs"),
-              {tr("Name"), tr("Controller"), tr("Axis"), tr("Node"), tr("Command"),
-               tr("Stop Command"), tr("Options"), tr("Using")})
+    : rows_(tr("Jogs"),
+            {tr("Name"), tr("Controller"), tr("Axis"), tr("Node"), tr("Command"),
+             tr("Stop Command"), tr("Options"), tr("Using")})
 {
 }
 
@@ -118,42 +116,36 @@ JogTable::Reading JogTable::read(const QString &value, const Names &names)
 void JogTable::load(const ConfigStore &store, const ActionTable &actions,
                     const ButtonCatalogue &buttons, const ControllerCatalogue &controllers)
 {
-    if (loaded_)
+    if (!rows_.startLoading())
         return;
-    loaded_ = true;
     Names names;
-    names.hasController = [&controllers](const QString &id) { return controllers.contains(id); };
+    names.hasController
+        = [&controllers](const QString &id) { return controllers.find(id) != nullptr; };
     names.elementOf = [&buttons](const QString &id) { return buttons.elementOf(id); };
 
-    QSet<QString> claimed;
+    // A jog id is an action id: the actions hold theirs first.
+    FirstIds claimed(ActionTable::duplicate);
     for (const QString &value : store.values(QStringLiteral("JOG"))) {
         Reading reading = read(value, names);
         const QString &id = reading.jog.id;
         // The first JOG line with an id holds it, broken or not, as in the other tables.
-        if (actions.find(id) || claimed.contains(id)) {
-            qDebug().nospace() << "Caution !!!! Action of id " << id << " had already registered";
+        if (actions.find(id) || !claimed.claim(id)) {
+            claimed.sayDuplicate(id);
             continue;
         }
-        claimed.insert(id);
         if (!reading.problems.isEmpty()) {
             qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
                                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
-        Jog &jog = entries_.emplace_back(std::move(reading.jog));
-        const QList<QLabel *> labels
-            = window_.appendRow({jog.name, jog.controllerId, jog.axisId, jog.node, jog.command,
-                                 jog.stopCommand, jog.optionsText(), QString()});
-        jog.usingLabel = labels.constLast();
+        const Jog &parsed = reading.jog;
+        const QStringList texts {
+            parsed.name,    parsed.controllerId, parsed.axisId,        parsed.node,
+            parsed.command, parsed.stopCommand,  parsed.optionsText(), QString()};
+        Jog &jog = rows_.append(std::move(reading.jog), texts,
+                                [](Jog &entry, const QList<QLabel *> &labels) {
+                                    entry.usingLabel = labels.constLast();
+                                });
         jog.setUsing(true);
     }
-}
-
-Jog *JogTable::find(const QString &id)
-{
-    for (Jog &jog : entries_) {
-        if (jog.id == id)
-            return &jog;
-    }
-    return nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "jog.h"
-#include "mapping/tablewindow.h"
+#include "mapping/firstids.h"
+#include "mapping/tablerows.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -50,15 +51,13 @@ public:
     void load(const ConfigStore &store, const ActionTable &actions, const ButtonCatalogue &buttons,
               const ControllerCatalogue &controllers);
 
-    [[nodiscard]] Jog *find(const QString &id);
-    [[nodiscard]] const std::deque<Jog> &entries() const { return entries_; }
-    [[nodiscard]] std::deque<Jog> &entries() { return entries_; }
+    [[nodiscard]] Jog *find(const QString &id) { return rows_.find(id); }
+    [[nodiscard]] const std::deque<Jog> &entries() const { return rows_.entries(); }
+    [[nodiscard]] std::deque<Jog> &entries() { return rows_.entries(); }
 
-    [[nodiscard]] TableWindow &window() { return window_; }
-    [[nodiscard]] const TableWindow &window() const { return window_; }
+    [[nodiscard]] TableWindow &window() { return rows_.window(); }
+    [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
-    std::deque<Jog> entries_;
-    TableWindow window_;
-    bool loaded_ = false;
+    TableRows<Jog> rows_;
 };

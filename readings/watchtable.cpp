@@ -5,7 +5,6 @@
 #include "app/optionreader.h"
 
 #include <QDebug>
-#include <QSet>
 #include <cmath>
 
 namespace {
@@ -73,28 +72,24 @@ WatchTable::Reading WatchTable::read(const QString &value)
     return reading;
 }
 
-QString WatchTable::duplicateText(const QString &id)
-{
-    return QStringLiteral("an earlier WATCH line has the id %1").arg(quoted(id));
-}
-
 void WatchTable::load(const ConfigStore &store)
 {
     if (loaded_)
         return;
     loaded_ = true;
-    QSet<QString> ids;
+    // Only a line in use holds its id.
+    FirstIds ids(duplicate);
     for (const QString &value : store.values(QStringLiteral("WATCH"))) {
         Reading reading = read(value);
         const QString &id = reading.watch.id;
         if (ids.contains(id))
-            reading.problems.prepend(duplicateText(id));
+            reading.problems.prepend(ids.duplicateText(id));
         if (!reading.problems.isEmpty()) {
             qDebug().noquote() << QStringLiteral("WATCH %1 left out: %2")
                                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
-        ids.insert(id);
+        ids.claim(id);
         entries_.push_back(std::move(reading.watch));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapping/firstids.h"
 #include "watch.h"
 
 #include <QStringList>
@@ -24,8 +25,8 @@ public:
     // Reads one WATCH line (its items after the key). The loader and the configuration check both
     // read lines with it.
     [[nodiscard]] static Reading read(const QString &value);
-    // What the table says of a line whose id an earlier WATCH line has.
-    [[nodiscard]] static QString duplicateText(const QString &id);
+    // What the table says of a line whose id an earlier WATCH line in use has.
+    static constexpr FirstIds::Words duplicate {"an earlier WATCH line has the id", ""};
 
     // Reads every WATCH line of the store; a line whose id an earlier one has, or that has
     // problems, is reported on the debug output and left out. Later calls do nothing.

@@ -1,5 +1,7 @@
 #include "stars.h"
 
+#include "app/settings.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -54,9 +56,7 @@ Stars::~Stars()
 
 quint16 Stars::portFromText(const QString &text)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok, 10);
-    return ok ? quint16(n) : quint16(0);
+    return Settings::port(text).port;
 }
 
 void Stars::showState()

@@ -29,7 +29,8 @@ private slots:
     void wholeFiles_data();
     void wholeFiles();
     void exampleIsClean();
-    void commandLineIsExempt();
+    void commandLine_data();
+    void commandLine();
     void knownKeysAreRead();
     void startUpLog_data();
     void startUpLog();
@@ -70,6 +71,18 @@ QStringList logMessages(const Body &body)
     for (const QString &line : lines)
         messages.append(line.mid(line.indexOf(QLatin1String(": ")) + 2));
     return messages;
+}
+
+// The command line of a program named Vexlor with `args`.
+void parseArguments(ConfigStore &store, const QStringList &args)
+{
+    QList<QByteArray> bytes {"Vexlor"};
+    for (const QString &arg : args)
+        bytes.append(arg.toUtf8());
+    QList<const char *> argv;
+    for (const QByteArray &arg : std::as_const(bytes))
+        argv.append(arg.constData());
+    store.parseArguments(int(argv.size()), argv.constData());
 }
 
 QColor lineColour(const Body &body, int line)
@@ -250,6 +263,82 @@ void tst_ConfigCheck::findings_data()
         << QStringList {
                "second.cfg:5: INCLUDE of a file that is being read is skipped : \"main.cfg\""};
 
+    QTest::newRow("port in range")
+        << QByteArray("STARS_Port 65535") << QByteArray() << QStringList {};
+    QTest::newRow("port 1") << QByteArray("STARS_Port 1") << QByteArray() << QStringList {};
+    QTest::newRow("port 65536")
+        << QByteArray("STARS_Port 65536") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; the "
+                        "connection goes to port 0"};
+    QTest::newRow("port above 65535")
+        << QByteArray("STARS_Port 70000") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
+                        "connection goes to port 4464"};
+    QTest::newRow("port with a letter")
+        << QByteArray("STARS_Port 60x7") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"60x7\" is not a port from 1 to 65535; the "
+                        "connection goes to port 0"};
+    QTest::newRow("port 0") << QByteArray("stars_port 0") << QByteArray()
+                            << QStringList {"main.cfg:7: STARS_Port \"0\" is not a port from 1 to "
+                                            "65535; the connection goes to port 0"};
+    QTest::newRow("negative port")
+        << QByteArray("STARS_Port -1") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; the "
+                        "connection goes to port 65535"};
+    QTest::newRow("empty port")
+        << QByteArray("STARS_Port") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; the "
+                        "connection goes to port 0"};
+    // second.cfg is read at main.cfg line 4, so the line of main.cfg is the last one.
+    QTest::newRow("a bad port that a later line replaces")
+        << QByteArray("STARS_Port 6057") << QByteArray("STARS_Port 70000") << QStringList {};
+    QTest::newRow("a bad port on the last line")
+        << QByteArray("STARS_Port 70000") << QByteArray("STARS_Port 6057")
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
+                        "connection goes to port 4464"};
+    QTest::newRow("reconnect at most a day")
+        << QByteArray("STARS_Reconnect 86400") << QByteArray() << QStringList {};
+    QTest::newRow("negative reconnect")
+        << QByteArray("STARS_Reconnect -5") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Reconnect \"-5\" is not a whole number of seconds "
+                        "from 0 to 86400; reconnecting stays off"};
+    QTest::newRow("reconnect above a day")
+        << QByteArray() << QByteArray("STARS_Reconnect 86401")
+        << QStringList {"second.cfg:5: STARS_Reconnect \"86401\" is not a whole number of "
+                        "seconds from 0 to 86400; reconnecting stays off"};
+    QTest::newRow("reconnect with a fraction")
+        << QByteArray("STARS_Reconnect 0.5") << QByteArray()
+        << QStringList {"main.cfg:7: STARS_Reconnect \"0.5\" is not a whole number of seconds "
+                        "from 0 to 86400; reconnecting stays off"};
+    QTest::newRow("languages in any case")
+        << QByteArray("lang english") << QByteArray("LANG JAPANESE") << QStringList {};
+    QTest::newRow("misspelt language")
+        << QByteArray("lang Fraench") << QByteArray()
+        << QStringList {"main.cfg:7: lang \"Fraench\" is neither English nor Japanese; it "
+                        "selects Japanese"};
+    QTest::newRow("empty language")
+        << QByteArray("lang") << QByteArray()
+        << QStringList {
+               "main.cfg:7: lang \"\" is neither English nor Japanese; it selects Japanese"};
+    QTest::newRow("empty key file name") << QByteArray("Key_File_Name") << QByteArray()
+                                         << QStringList {"main.cfg:7: Key_File_Name has no value"};
+    QTest::newRow("quoted empty server") << QByteArray() << QByteArray("STARS_Server \"\"")
+                                         << QStringList {"second.cfg:5: STARS_Server has no value"};
+    QTest::newRow("empty node name replacing a name")
+        << QByteArray("name_on_stars") << QByteArray()
+        << QStringList {"main.cfg:7: Name_On_STARS has no value"};
+    QTest::newRow("English option in the wrong case")
+        << QByteArray("-E") << QByteArray()
+        << QStringList {"main.cfg:7: unknown key \"-E\" (did you mean \"-e\"?)"};
+    QTest::newRow("request option in a file") << QByteArray("-check") << QByteArray()
+                                              << QStringList {"main.cfg:7: unknown key \"-check\""};
+    QTest::newRow("settings in reading order")
+        << QByteArray("STARS_Port x") << QByteArray("lang Fraench")
+        << QStringList {"second.cfg:5: lang \"Fraench\" is neither English nor Japanese; it "
+                        "selects Japanese",
+                        "main.cfg:7: STARS_Port \"x\" is not a port from 1 to 65535; the "
+                        "connection goes to port 0"};
+
     QTest::newRow("findings in reading order")
         << QByteArray("Colour red") << QByteArray("INCLUDE missing.cfg")
         << QStringList {"second.cfg:5: Can't open config file : \"missing.cfg\"",
@@ -326,17 +415,59 @@ void tst_ConfigCheck::exampleIsClean()
     QCOMPARE(ConfigCheck(store).findings(), QStringList {});
 }
 
-// Options are the application's and the program's own business; none of them is a key of the
-// file, so none is reported.
-void tst_ConfigCheck::commandLineIsExempt()
+// The options of the command line as -check sees them: the application has built no window
+// system, which would have taken its own options out.
+void tst_ConfigCheck::commandLine_data()
 {
-    writeFixture(QByteArray(), QByteArray());
-    const char *const argv[] = {"Vexlor", "-check", "-style", "fusion", "-Colour", "red"};
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("the program's own options")
+        << QStringList {"-check", "-c", "main.cfg", "-config", "main.cfg", "-e", "-j"}
+        << QStringList {};
+    QTest::newRow("-C in upper case names the file")
+        << QStringList {"-check", "-C", "main.cfg"} << QStringList {};
+    QTest::newRow("window-system options")
+        << QStringList {"-check",    "-style",    "fusion",           "-platform",
+                        "offscreen", "--reverse", "-stylesheet=a.qss"}
+        << QStringList {};
+    QTest::newRow("unknown option") << QStringList {"-check", "--verbose"}
+                                    << QStringList {"command line: unknown option \"--verbose\""};
+    QTest::newRow("unknown option with a value")
+        << QStringList {"-check", "-Colour", "red"}
+        << QStringList {"command line: unknown option \"-Colour\""};
+    QTest::newRow("English option in the wrong case")
+        << QStringList {"-check", "-E"}
+        << QStringList {"command line: unknown option \"-E\" (did you mean \"-e\"?)"};
+    QTest::newRow("request in the wrong case")
+        << QStringList {"-check", "-CHECK"}
+        << QStringList {"command line: unknown option \"-CHECK\" (did you mean \"-check\"?)"};
+    QTest::newRow("a negative number is an option too")
+        << QStringList {"-check", "-c", "main.cfg", "-5"}
+        << QStringList {"command line: unknown option \"-5\""};
+    QTest::newRow("options come before the files' lines")
+        << QStringList {"-check", "-x", "-c", "main.cfg", "-y"}
+        << QStringList {"command line: unknown option \"-x\"",
+                        "command line: unknown option \"-y\"",
+                        "main.cfg:7: unknown key \"Colour\""};
+}
+
+void tst_ConfigCheck::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, expected);
+
+    writeFixture("Colour red", QByteArray());
     ConfigStore store;
-    store.parseArguments(int(std::size(argv)), argv);
+    parseArguments(store, args);
     QVERIFY(store.read(QStringLiteral("main.cfg")));
-    QVERIFY(store.hasKey(QStringLiteral("-Colour")));
-    QCOMPARE(ConfigCheck(store).findings(), QStringList {});
+    QStringList findings = ConfigCheck(store).findings();
+    // The fixture's own finding, where the row does not say where it falls.
+    const QString fixtureFinding = QStringLiteral("main.cfg:7: unknown key \"Colour\"");
+    if (!expected.contains(fixtureFinding)) {
+        QCOMPARE(findings.takeLast(), fixtureFinding);
+    }
+    QCOMPARE(findings, expected);
 }
 
 // Every key the program looks up, in the case a user may write it, draws no "unknown key".
@@ -356,25 +487,40 @@ void tst_ConfigCheck::startUpLog_data()
 {
     QTest::addColumn<QByteArray>("mainLine");
     QTest::addColumn<QByteArray>("secondLine");
+    QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("clean file logs nothing extra")
-        << QByteArray() << QByteArray() << QStringList {};
+        << QByteArray() << QByteArray() << QStringList {} << QStringList {};
     QTest::newRow("one problem")
-        << QByteArray("SET 4AxSET Ac1") << QByteArray()
+        << QByteArray("SET 4AxSET Ac1") << QByteArray() << QStringList {}
         << QStringList {"main.cfg: 1 problem",
                         "main.cfg:7: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
     QTest::newRow("problems in two files")
-        << QByteArray("Colour red") << QByteArray("BUTTON B_Z zz \"Z\"")
+        << QByteArray("Colour red") << QByteArray("BUTTON B_Z zz \"Z\"") << QStringList {}
         << QStringList {"main.cfg: 2 problems",
                         "second.cfg:5: SDL knows no gamepad button or axis named \"zz\"",
                         "main.cfg:7: unknown key \"Colour\""};
+    QTest::newRow("settings out of range")
+        << QByteArray("STARS_Reconnect -5") << QByteArray("lang Fraench") << QStringList {}
+        << QStringList {"main.cfg: 2 problems",
+                        "second.cfg:5: lang \"Fraench\" is neither English nor Japanese; it "
+                        "selects Japanese",
+                        "main.cfg:7: STARS_Reconnect \"-5\" is not a whole number of seconds "
+                        "from 0 to 86400; reconnecting stays off"};
+    QTest::newRow("empty key file name")
+        << QByteArray("Key_File_Name \"\"") << QByteArray() << QStringList {}
+        << QStringList {"main.cfg: 1 problem", "main.cfg:7: Key_File_Name has no value"};
+    QTest::newRow("unknown option")
+        << QByteArray() << QByteArray() << QStringList {"--verbose"}
+        << QStringList {"main.cfg: 1 problem", "command line: unknown option \"--verbose\""};
 }
 
 void tst_ConfigCheck::startUpLog()
 {
     QFETCH(QByteArray, mainLine);
     QFETCH(QByteArray, secondLine);
+    QFETCH(QStringList, args);
     QFETCH(QStringList, expected);
 
     QTcpServer server;
@@ -383,6 +529,7 @@ void tst_ConfigCheck::startUpLog()
                  "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
                      + "\n");
     ConfigStore store;
+    parseArguments(store, args);
     QVERIFY(store.read(QStringLiteral("main.cfg")));
 
     MessageCapture debugOutput;

@@ -12,6 +12,7 @@
 #include "motion/jog.h"
 #include "motion/jogtable.h"
 #include "stars/stars.h"
+#include "tests/messagecapture.h"
 #include "tests/panelprobe.h"
 #include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
@@ -78,17 +79,27 @@ QByteArray moveLine(const QByteArray &value)
 }
 
 // The JOG table as the main window loads it, after the tables it refers to.
-std::unique_ptr<JogTable> loadJogs(const ConfigStore &store)
+struct JogTables
 {
     ActionTable actions;
     ButtonCatalogue buttons;
     ControllerCatalogue controllers;
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
-    auto jogs = std::make_unique<JogTable>();
-    jogs->load(store, actions, buttons, controllers);
-    return jogs;
+    JogTable jogs;
+
+    void load(const ConfigStore &store)
+    {
+        actions.load(store);
+        buttons.load(store);
+        controllers.load(store);
+        jogs.load(store, actions, buttons, controllers);
+    }
+};
+
+std::unique_ptr<JogTables> loadJogs(const ConfigStore &store)
+{
+    auto tables = std::make_unique<JogTables>();
+    tables->load(store);
+    return tables;
 }
 
 // The raw reading whose model value (reading / 32767) is `v`.
@@ -117,6 +128,7 @@ private slots:
     void checkExitsWithOne();
     void repeatedIdHeldByTheFirstLine_data();
     void repeatedIdHeldByTheFirstLine();
+    void loadsOnlyOnce();
 
     void valuesOnTheWire_data();
     void valuesOnTheWire();
@@ -495,8 +507,8 @@ void tst_Jog::checkNamesBrokenLines()
     });
     if (!usable)
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1|Mark")));
-    const auto jogsPtr = loadJogs(store);
-    const JogTable &jogs = *jogsPtr;
+    const auto tables = loadJogs(store);
+    const JogTable &jogs = tables->jogs;
     QCOMPARE(int(jogs.entries().size()), usable ? 1 : 0);
     QCOMPARE(jogs.window().entryCount(), usable ? 1 : 0);
 }
@@ -541,11 +553,29 @@ void tst_Jog::repeatedIdHeldByTheFirstLine()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
     if (!firstFindings.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("J1")));
-    const auto jogs = loadJogs(store);
+    const auto tables = loadJogs(store);
     QStringList nodes;
-    for (const Jog &jog : jogs->entries())
+    for (const Jog &jog : tables->jogs.entries())
         nodes.append(jog.node);
     QCOMPARE(nodes, loadedNodes);
+}
+
+// A second load neither adds the jogs again nor takes their ids for repeats.
+void tst_Jog::loadsOnlyOnce()
+{
+    ConfigStore store;
+    store.set(QStringLiteral("JOG"), QStringLiteral("J1"),
+              QStringLiteral(" J1 \"X jog\" C1 A_LX Stage1 \"M {value}\" Stop max=1"));
+    store.set(QStringLiteral("CONTROLLER"), QStringLiteral("C1"), QStringLiteral(" C1 * *"));
+    store.set(QStringLiteral("BUTTON"), QStringLiteral("A_LX"), QStringLiteral(" A_LX leftx LX"));
+    const auto tables = loadJogs(store);
+    const JogTable &jogs = tables->jogs;
+    QCOMPARE(jogs.entries().size(), size_t(1));
+    MessageCapture debugOutput;
+    tables->load(store);
+    QCOMPARE(jogs.entries().size(), size_t(1));
+    QCOMPARE(jogs.window().entryCount(), 1);
+    QCOMPARE(debugOutput.messages(), QStringList {});
 }
 
 void tst_Jog::checkExitsWithOne()

@@ -344,6 +344,21 @@ void tst_Startup::checkOption_data()
     QTest::newRow("default file in the program's directory")
         << QStringList {"-check"} << QByteArray()
         << QStringList {"config.cfg:3: Can't open config file : \"marker-program-dir.cfg\""} << 1;
+    QTest::newRow("unknown option")
+        << QStringList {"-check", "--verbose", "-c", "check.cfg"} << exampleText
+        << QStringList {"command line: unknown option \"--verbose\""} << 1;
+    QTest::newRow("window-system option")
+        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText
+        << QStringList {} << 0;
+    QTest::newRow("settings out of range or empty")
+        << QStringList {"-check", "-c", "check.cfg"}
+        << QByteArray("STARS_Reconnect -5\nlang Fraench\nKey_File_Name\n")
+        << QStringList {"check.cfg:1: STARS_Reconnect \"-5\" is not a whole number of seconds "
+                        "from 0 to 86400; reconnecting stays off",
+                        "check.cfg:2: lang \"Fraench\" is neither English nor Japanese; it "
+                        "selects Japanese",
+                        "check.cfg:3: Key_File_Name has no value"}
+        << 1;
     QTest::newRow("missing file") << QStringList {"-check", "-c", "missing.cfg"} << QByteArray()
                                   << QStringList {"missing.cfg: Can't open config file"} << 1;
 }
