@@ -219,6 +219,13 @@ void Stars::handleMsg(const QString &line)
     const int id = commands_.idOf(msg.command);
     if (!msg.valid)
         return;
+    // A node's reply to a command of the same name that this program sent ("@IsBusy 0" from a
+    // motor it asked) is that node's answer, not a request: answering it would send the node a
+    // reply to its reply.
+    if (msg.kind == AMsg::Ans) {
+        emit anyAns(msg);
+        return;
+    }
     switch (id) {
     case 0:
         sendAns(msg,

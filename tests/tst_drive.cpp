@@ -64,6 +64,7 @@ private slots:
     void stopCauses_data();
     void stopCauses();
     void nodeLeavesWhileMoving();
+    void refusedMoveEndsIt();
     void drivesWindow();
 
 private:
@@ -104,7 +105,9 @@ void tst_Drive::init()
     QVERIFY(server_->listen());
     StageController::Settings settings;
     settings.motor.speed = 2000;
-    stage_ = std::make_unique<StageNode>("Stage1", QList<QByteArray> {"X1"}, settings);
+    // Two motors with one busy flag, as on a real controller: while one moves the other's moves
+    // are refused.
+    stage_ = std::make_unique<StageNode>("Stage1", QList<QByteArray> {"X1", "X2"}, settings);
     stage_->setPollInterval(20);
     toStage_ = std::make_unique<QSignalSpy>(stage_.get(), &StageNode::lineReceived);
     fromStage_ = std::make_unique<QSignalSpy>(stage_.get(), &StageNode::lineSent);
@@ -309,6 +312,38 @@ void tst_Drive::nodeLeavesWhileMoving()
     // Nothing else followed the stop: a marker sent now is the next line the node gets.
     body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X1"), QStringLiteral("GetValue"));
     QTRY_COMPARE(toStage(), QList<QByteArray>({stop, "Vexlor>Stage1.X1 GetValue"}));
+}
+
+// The controller is busy with its other motor: the drive's move is refused, said in red, and the
+// drive sends nothing more until its stick has been back at rest.
+void tst_Drive::refusedMoveEndsIt()
+{
+    start();
+    auto pad = plugIn();
+    QVERIFY(pad);
+    body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X2"), QStringLiteral("ScanCw"));
+    QTRY_VERIFY(stage_->controller().motor("X2")->busy());
+    QVERIFY(moveStick(*pad, 0.8));
+    QTRY_VERIFY(fromStage().contains("Stage1.X1>Vexlor @ScanCw Er: Busy."));
+    QTRY_VERIFY(logText().contains(QLatin1String("Stage1.X1 refused ScanCw: Busy.")));
+    QVERIFY(moveStick(*pad, 0.95));
+    QVERIFY(moveStick(*pad, 0.6));
+    body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X2"), QStringLiteral("Stop"));
+    QTRY_VERIFY(!stage_->controller().motor("X2")->busy());
+    // Still held: nothing went to X1 but the refused move.
+    QCOMPARE(toStage().count(scanCw), 1);
+    QCOMPARE(toStage().count(stop), 0);
+    QVERIFY(!motor().busy());
+    // Back at rest and out again: the move goes, and this time it is taken.
+    QVERIFY(moveStick(*pad, 0.0));
+    QVERIFY(moveStick(*pad, 0.8));
+    QTRY_COMPARE(toStage().count(scanCw), 2);
+    QTRY_VERIFY(motor().busy());
+    // The refused move never started the motor: its return to rest needed no stop.
+    QCOMPARE(toStage().count(stop), 0);
+    // The drive asked whether the motor had stopped and took the answer; nothing answered it.
+    QVERIFY(toStage().contains("Vexlor>Stage1.X1 IsBusy"));
+    QVERIFY(!toStage().contains("Vexlor>Stage1.X1 @IsBusy 0"));
 }
 
 // The Drives button lists the drives as their lines give them.

@@ -586,8 +586,11 @@ void tst_Stars::answers_data()
         << QByteArray("Vexlor>Term1 @Help Er: Command [%1] not found.") << "";
     QTest::newRow("busy query") << QByteArray("Term1>Vexlor IsBusy")
                                 << QByteArray("Vexlor>Term1 @IsBusy 0") << "";
+    // A node's answer to the program's own question of that name is handed on, not answered.
     QTest::newRow("reply of a registered name")
-        << QByteArray("Term1>Vexlor @Hello fine") << "Vexlor>Term1" + hello << "";
+        << QByteArray("Term1>Vexlor @Hello fine") << QByteArray() << "anyAns";
+    QTest::newRow("a node's reply to IsBusy")
+        << QByteArray("Term1>Vexlor @IsBusy 1") << QByteArray() << "anyAns";
     QTest::newRow("event of a registered name")
         << QByteArray("Term1>Vexlor _Help")
         << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy") << "";
