@@ -50,6 +50,9 @@ QString usage(const QString &program, const QString &programDir)
                "Any other option is kept like a configuration line with that key and does\n"
                "nothing; -check names it.\n"
                "\n"
+               "The window needs a display (DISPLAY or WAYLAND_DISPLAY set); without one, start\n"
+               "the program with QT_QPA_PLATFORM=offscreen. -check, -h and --version need none.\n"
+               "\n"
                "Files, relative names taken from the program's directory\n"
                "(%2):\n"
                "  config.cfg             the configuration, or the file named with -c or -config\n"
@@ -69,6 +72,25 @@ int printInfo(Request request, int argc, char *argv[])
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Whether the window system can be reached as far as the environment tells: without a display
+// and without a platform named, the application object would end the program with an abort.
+bool displayNamed(int argc, char *argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#endif
 }
 
 // Fills the store from the command line and the configuration file (-config wins over -c), with
@@ -116,6 +138,12 @@ int main(int argc, char *argv[])
         return checkConfiguration(argc, argv);
     case Request::Window:
         break;
+    }
+    if (!displayNamed(argc, argv)) {
+        std::fputs("Vexlor: no display to open the window on: set DISPLAY or WAYLAND_DISPLAY, or "
+                   "start it with QT_QPA_PLATFORM=offscreen\n",
+                   stderr);
+        return 1;
     }
 
     // Destroyed in reverse order when main returns: the window, the translator, the application.

@@ -37,7 +37,19 @@ Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &n
     // Names come from the configuration and the controller: shown as written, never as markup.
     caption_->setTextFormat(Qt::PlainText);
 
+    // The caption heads the panel: which CONTROLLER line took the controller, and SDL's name.
+    QFont captionFont = caption_->font();
+    captionFont.setBold(true);
+    caption_->setFont(captionFont);
+    // As markup, with the names escaped: a tooltip would take a name that looks like markup
+    // as markup.
+    caption_->setToolTip(
+        QStringLiteral("<p>%1</p>")
+            .arg(tr("Controller id %1 (from the CONTROLLER lines); SDL's name: %2; details: %3")
+                     .arg(ctrlId_.toHtmlEscaped(), name_.toHtmlEscaped(), info_.toHtmlEscaped())));
+
     frame_ = makeFrame();
+    frame_->setAccessibleName(tr("Controller %1: %2").arg(ctrlId_, name_));
     frameGrid_ = new QGridLayout(frame_);
     axesFrame_ = makeFrame();
     axesGrid_ = new QGridLayout(axesFrame_);
@@ -99,6 +111,32 @@ void Pad::closeGamepad()
         SDL_CloseGamepad(gamepad_);
         gamepad_ = nullptr;
     }
+}
+
+bool Pad::canRumble() const
+{
+    return gamepad_
+        && SDL_GetBooleanProperty(SDL_GetGamepadProperties(gamepad_),
+                                  SDL_PROP_GAMEPAD_CAP_RUMBLE_BOOLEAN, false);
+}
+
+bool Pad::hasLight() const
+{
+    return gamepad_
+        && SDL_GetBooleanProperty(SDL_GetGamepadProperties(gamepad_),
+                                  SDL_PROP_GAMEPAD_CAP_RGB_LED_BOOLEAN, false);
+}
+
+bool Pad::rumble(quint16 low, quint16 high, std::chrono::milliseconds duration)
+{
+    return canRumble() && SDL_RumbleGamepad(gamepad_, low, high, Uint32(duration.count()));
+}
+
+bool Pad::setLight(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return hasLight()
+        && SDL_SetGamepadLED(gamepad_, Uint8(rgb.red()), Uint8(rgb.green()), Uint8(rgb.blue()));
 }
 
 bool Pad::updateAxis(int index, double value, qint64 time)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +63,14 @@ public:
 
     // Closes the SDL handle now; for shutting SDL down while the pad still waits for deletion.
     void closeGamepad();
+
+    // What the controller has besides its inputs, as SDL reports it; false once it is closed.
+    [[nodiscard]] bool canRumble() const;
+    [[nodiscard]] bool hasLight() const;
+    // Both do nothing on a controller that lacks the motor or the light, and then return false.
+    // A rumble replaces the one running; it ends by itself after `duration`.
+    bool rumble(quint16 low, quint16 high, std::chrono::milliseconds duration);
+    bool setLight(const QColor &colour);
 
 private:
     struct LaterDeleter

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -18,10 +19,8 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
     : QFrame(parent)
 {
     setupUi(this);
-    const QString name
-        = QStringLiteral("log-%1.dat")
-              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")));
-    LogFileName->setText(QDir::current().absoluteFilePath(name));
+    LogFileName->setText(
+        QDir::current().absoluteFilePath(fileNameFor(QStringLiteral("log-%1.dat"), created_)));
     // A plain text edit drops its oldest block without laying out the whole document again,
     // which a rich text edit does on every line once it is full.
     LogDisp->setMaximumBlockCount(int(qMin<unsigned>(maxLines, INT_MAX)));
@@ -36,12 +35,43 @@ LogArea::LogArea(QWidget *parent, unsigned maxLines)
 void LogArea::log(const QString &msg, const QColor &c)
 {
     const QString line = stamp() + msg;
-    if (IsWriteTo->isChecked())
-        appendToFile(line);
+    QString reason;
+    const bool lost = IsWriteTo->isChecked() && !appendToFile(line, &reason);
+    enqueue(line, c);
+    if (lost && sayFileFailure_) {
+        sayFileFailure_ = false;
+        // Shown only: the file it is about takes no line.
+        enqueue(stamp()
+                    + tr("The log file %1 cannot be written (%2): its lines are only shown here")
+                          .arg(LogFileName->text(), reason),
+                QColor(255, 0, 0));
+    }
+}
+
+void LogArea::enqueue(const QString &line, const QColor &c)
+{
     if (pending_.size() >= maxPending_)
         flush();
     pending_.push_back({line, c});
     FramePacer::instance().request();
+}
+
+QString LogArea::fileNameFor(const QString &pattern, const QDateTime &time)
+{
+    // Not arg(): a name without "%1", or with "%2", is taken as written.
+    return QString(pattern).replace(QLatin1String("%1"),
+                                    time.toString(QStringLiteral("yyMMdd-hhmmss")));
+}
+
+QString LogArea::keepFile(const QString &pattern)
+{
+    const QString name = QDir::current().absoluteFilePath(fileNameFor(pattern, created_));
+    // A folder that cannot be made shows as a file that cannot be opened.
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    LogFileName->setText(name);
+    IsWriteTo->setChecked(true);
+    sayFileFailure_ = true;
+    return name;
 }
 
 void LogArea::log(const QString &msg)
@@ -219,15 +249,25 @@ QString LogArea::stamp()
 
 // Opened and closed for every line, so that no handle stays open and a renamed file takes effect
 // at the next line.
-void LogArea::appendToFile(const QString &line) const
+bool LogArea::appendToFile(const QString &line, QString *reason) const
 {
     const QString name = LogFileName->text();
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty()) {
+        *reason = tr("no file name");
+        return false;
+    }
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        *reason = file.errorString();
+        return false;
+    }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out << line << '\n';
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.flush()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
 }

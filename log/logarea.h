@@ -3,6 +3,7 @@
 #include "ui_logarea.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFrame>
 #include <vector>
 
@@ -23,6 +24,14 @@ public:
     // Shows the lines logged since the last frame now instead of at the next frame.
     void flush();
 
+    // Keeps every line from now on in the file `pattern` names, "%1" in it standing for the time
+    // the panel was built (as in the default name); a relative name is taken from the current
+    // directory, and a missing folder is made. A file that cannot be opened is said once, in red.
+    // Returns the file's absolute name.
+    QString keepFile(const QString &pattern);
+    // The default file name's form for the given time: "log-%1.dat" with "yyMMdd-hhmmss".
+    [[nodiscard]] static QString fileNameFor(const QString &pattern, const QDateTime &time);
+
 public slots:
     void log(const QString &msg, const QColor &c);
     void log(const QString &msg);
@@ -39,7 +48,9 @@ private:
         QColor colour;
     };
 
-    void appendToFile(const QString &line) const;
+    // False, with the reason, when the file could not be opened or written.
+    bool appendToFile(const QString &line, QString *reason) const;
+    void enqueue(const QString &line, const QColor &c);
     [[nodiscard]] int incomingBlocks() const;
     [[nodiscard]] int excessBlocks(int incoming) const;
     [[nodiscard]] int linesShown() const;
@@ -53,5 +64,8 @@ private:
     // More than the display keeps are never held back.
     std::size_t maxPending_ = 2000;
     qint64 stampSecond_ = -1;
+    QDateTime created_ = QDateTime::currentDateTime();
+    // Set by keepFile(): a file that cannot be opened is said, once.
+    bool sayFileFailure_ = false;
     QString stampPrefix_;
 };

@@ -8,6 +8,7 @@
 #include "mapping/configcheck.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
+#include "motion/stopallbutton.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
 
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QtMath>
@@ -93,9 +95,12 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     logA_->LogFileFrame->hide();
     logA_->Verbose->hide();
     logA_->KeepAtEnd->show();
+    setUpNoPadsLine();
     keepLogInView(*padsSplitter_, *logA_);
     fitPadsArea();
     connect(this, &Body::log, logA_, qOverload<const QString &, const QColor &>(&LogArea::log));
+    // Before the first line: the file gets the whole session.
+    keepLogFile(store);
     connectTableButtons();
 
     loadTables(store);
@@ -104,12 +109,41 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     setUpDispatch();
     setUpDrives();
     setUpRemoteLock(store);
+    setUpPadFeedback(store);
     setUpReadings();
     setUpSession();
+    setUpStopAll();
     setUpPump(store);
 
     stars->connectToStars();
     sdl3c.start();
+}
+
+void Body::keepLogFile(const ConfigStore &store)
+{
+    const QString pattern = store.value(QStringLiteral("LOG_FILE"));
+    if (!pattern.isEmpty())
+        emit log(tr("Log kept in %1").arg(logA_->keepFile(pattern)));
+}
+
+void Body::setUpNoPadsLine()
+{
+    noPadsL_ = new QLabel(padsWidget_);
+    noPadsL_->setObjectName(QStringLiteral("noPadsL_"));
+    noPadsL_->setText(tr("No controller connected: plug one in (USB or Bluetooth)."));
+    noPadsL_->setAccessibleName(tr("No controller connected"));
+    noPadsL_->setAccessibleDescription(
+        tr("Plug a game controller in by USB, or pair it over Bluetooth: its panel then shows "
+           "here, headed by the id that the CONTROLLER lines give it."));
+    noPadsL_->setToolTip(noPadsL_->accessibleDescription());
+    noPadsL_->setMargin(noPadsL_->fontMetrics().height() / 2);
+    padsColumn->insertWidget(0, noPadsL_);
+}
+
+void Body::showPadsState()
+{
+    noPadsL_->setVisible(sdl3c.pads().count() == 0);
+    fitPadsArea();
 }
 
 void Body::connectTableButtons()
@@ -300,6 +334,25 @@ void Body::setUpSession()
     connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
 }
 
+bool Body::movesAnything() const
+{
+    return !jogs.entries().empty() || !drives.isEmpty();
+}
+
+void Body::setUpStopAll()
+{
+    if (!movesAnything())
+        return;
+    auto *button = new StopAllButton(frame);
+    // After the table buttons and the free space: at the strip's end, away from them.
+    gridLayout_3->addWidget(button, 0, gridLayout_3->columnCount());
+    setTabOrder(ShowJogs, button);
+    connect(button, &StopAllButton::stopRequested, this, [this] {
+        emit log(tr("Stop all pressed in the window"));
+        dispatcher.stopAll();
+    });
+}
+
 void Body::setUpPump(const ConfigStore &store)
 {
     sdl3c.setCatalogues(controllers, buttons);
@@ -311,6 +364,7 @@ void Body::setUpPump(const ConfigStore &store)
     connect(&sdl3c, &SDL3c::statChanged, this, &Body::padStatChanged);
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
+    connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
     connect(&sdl3c, &SDL3c::padDisconnected, this, [this] {
         const auto connected = [this](quint32 id) { return sdl3c.pads().find(id) != nullptr; };
         jogEngine.padRemoved(connected);
@@ -338,6 +392,7 @@ void Body::padConnected(QFrame *f)
 {
     // A row past every row used so far, so a new panel never covers one that is still shown.
     padsLayout_->addWidget(f, padsLayout_->rowCount(), 0);
+    showPadsState();
     // Queued: a panel takes its size when it is shown, and leaves the layout only after it has
     // said it is being destroyed.
     QMetaObject::invokeMethod(this, &Body::fitPadsArea, Qt::QueuedConnection);
@@ -387,6 +442,37 @@ void Body::setUpRemoteLock(const ConfigStore &store)
     lockBanner_ = new LockBanner(this);
     connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
+}
+
+void Body::setUpPadFeedback(const ConfigStore &store)
+{
+    padFeedback.setEnabled(
+        PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
+    if (!padFeedback.isEnabled())
+        return;
+    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+        switch (state) {
+        case ConnectStat::Connected:
+            padFeedback.setConnection(PadFeedback::Connection::LoggedIn);
+            break;
+        case ConnectStat::Connecting:
+        case ConnectStat::Retrying:
+            padFeedback.setConnection(PadFeedback::Connection::Retrying);
+            break;
+        default:
+            padFeedback.setConnection(PadFeedback::Connection::Disconnected);
+            break;
+        }
+    });
+    connect(&remoteLock, &RemoteLock::lockedChanged, &padFeedback, &PadFeedback::setLocked);
+    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
+    connect(&dispatcher, &Dispatcher::pressNotSent, &padFeedback, &PadFeedback::notSent);
+    connect(&dispatcher, &Dispatcher::pressHeldByLock, &padFeedback, &PadFeedback::heldByLock);
+    connect(&dispatcher, &Dispatcher::pressSent, &padFeedback, &PadFeedback::sentBy);
+    connect(&replyLog, &ReplyLog::refused, &padFeedback,
+            [this](const QString &node, const QString &command) {
+                padFeedback.commandRefused(node, command);
+            });
 }
 
 void Body::lockChanged(bool locked)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedback/padfeedback.h"
 #include "input/sdl3c.h"
 #include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
@@ -24,6 +25,7 @@
 
 class ConfigStore;
 class LockBanner;
+class QLabel;
 class Pad;
 class Stars;
 
@@ -59,7 +61,12 @@ private:
     // Keeps the controllers' area from taking more room than their panels need.
     void fitPadsArea();
     // The parts of the construction, in the order the constructor runs them.
+    // LOG_FILE: the log panel writes every line to the file it names.
+    void keepLogFile(const ConfigStore &store);
     void connectTableButtons();
+    // The line the controllers' area shows while no controller is connected.
+    void setUpNoPadsLine();
+    void showPadsState();
     void loadTables(const ConfigStore &store);
     // Names each mistake of the configuration in the log.
     void reportFindings(const ConfigStore &store);
@@ -70,10 +77,15 @@ private:
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
+    // The "Stop all" button, shown when the configuration has anything that moves.
+    void setUpStopAll();
+    [[nodiscard]] bool movesAnything() const;
     void setUpPump(const ConfigStore &store);
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
+    // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback).
+    void setUpPadFeedback(const ConfigStore &store);
     // The server says a followed node left or came back.
     void nodeLeft(const QString &node);
     void nodeReturned(const QString &node);
@@ -81,6 +93,7 @@ private:
     // Declaration order is construction order; destruction runs the other way.
     Stars *stars = nullptr;
     SDL3c sdl3c;
+    PadFeedback padFeedback {sdl3c.pads()};
     ActionTable actions;
     ActionSetTable actionSets;
     ControllerCatalogue controllers;
@@ -98,4 +111,5 @@ private:
     ReplyLog replyLog;
     NodeFollower nodeFollower;
     LockBanner *lockBanner_ = nullptr;
+    QLabel *noPadsL_ = nullptr;
 };

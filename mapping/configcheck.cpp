@@ -4,6 +4,7 @@
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
 #include "app/settings.h"
+#include "feedback/padfeedback.h"
 #include "input/gamepadnames.h"
 #include "input/pollinterval.h"
 #include "lock/remotelock.h"
@@ -129,6 +130,14 @@ QString reconnectProblem(const QString &, const QString &value)
 QString languageProblem(const QString &, const QString &value)
 {
     return Settings::language(value).problem;
+}
+
+QString padFeedbackProblem(const QString &, const QString &value)
+{
+    if (PadFeedback::switchOf(value))
+        return QString();
+    return QStringLiteral("PAD_FEEDBACK %1 is neither on nor off; the controllers stay silent")
+        .arg(quoted(value));
 }
 
 QString pollIntervalProblem(const QString &, const QString &value)
@@ -269,6 +278,8 @@ const std::vector<KeyReader> &Checker::readers()
         {"STARS_Port", nullptr, &portProblem},
         {"STARS_Reconnect", nullptr, &reconnectProblem},
         {"Poll_Interval", nullptr, &pollIntervalProblem},
+        {"PAD_FEEDBACK", nullptr, &padFeedbackProblem},
+        {"LOG_FILE", nullptr, &Settings::textProblem},
         {"ACTION", &Checker::checkAction},
         {"SET", &Checker::checkSet},
         {"DEFAULT_SET", &Checker::noteDefaultSet},
@@ -606,7 +617,7 @@ void Checker::checkWatch(qsizetype entry)
         report(entry, watches_.duplicateText(id));
     else if (reading.problems.isEmpty())
         watches_.claim(id);
-    for (const QString &problem : reading.problems + reading.warnings)
+    for (const QString &problem : reading.problems)
         report(entry, problem);
 }
 

@@ -9,6 +9,7 @@
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
 
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 Dispatcher::Dispatcher(const AssignTable &assigns, ActionSetTable &sets, const RemoteLock &lock,
@@ -24,6 +25,8 @@ Dispatcher::Dispatcher(const AssignTable &assigns, ActionSetTable &sets, const R
 void Dispatcher::padChanged(const PadReading &pad, const QString &trigger, double value)
 {
     const QString ctrl = pad.ctrlId();
+    dispatching_ = pad.instanceId();
+    const auto dispatched = qScopeGuard([this] { dispatching_.reset(); });
     // Every condition is tested before anything fires, so internal commands fired below cannot
     // change which assignments were collected.
     QVarLengthArray<const Assign *, 16> collected;
@@ -65,16 +68,30 @@ bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isSto
     const QString line = tr("Stars: %1 %2").arg(node, text);
     if (!isStop && lock_.isLocked()) {
         emit log(line + tr(" (not sent: locked by %1)").arg(lock_.holder()), QColor(255, 0, 0));
+        if (dispatching_)
+            emit pressHeldByLock(*dispatching_);
         return false;
     }
     const QString notSent = sender_(node, text);
     // The log must not show a command as gone that never reached the instrument.
     if (notSent.isEmpty()) {
         emit log(line);
+        if (dispatching_)
+            emit pressSent(*dispatching_, node, text);
         return true;
     }
     emit log(line + tr(" (not sent: %1)").arg(notSent), QColor(255, 0, 0));
+    if (dispatching_)
+        emit pressNotSent(*dispatching_);
     return false;
+}
+
+void Dispatcher::stopAll()
+{
+    // Stops are never held back, not even by a lock.
+    jogs_.sendEveryStop();
+    if (drives_)
+        drives_->sendEveryStop();
 }
 
 void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
@@ -89,10 +106,7 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
             emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
         }
     } else if (word == QLatin1String("--STOPALL")) {
-        // Stops are never held back, not even by a lock.
-        jogs_.sendEveryStop();
-        if (drives_)
-            drives_->sendEveryStop();
+        stopAll();
     } else if (word == QLatin1String("--SELECT")) {
         ItemWalker walker(prm);
         QString name;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ActionSetTable;
 class AssignTable;
@@ -40,6 +41,8 @@ public:
     // The element with the BUTTON id `trigger` of `pad` changed to `value`.
     void padChanged(const PadReading &pad, const QString &trigger, double value);
     void execInternalCmd(const QString &cmd, const QString &prm);
+    // "--STOPALL": every stop goes out at once, locked or not.
+    void stopAll();
     // Sends one command to a node and logs it, marked when it did not go out; true when the
     // connection took it. While the panel is locked only stops go out.
     bool sendToNode(const QString &node, const QString &text, bool isStop = false);
@@ -48,6 +51,12 @@ signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
     // An internal command ran: the sets' statuses and using flags may have changed.
     void setsChanged();
+    // A line that the change of the controller with SDL's instance id `pad` set off did not go
+    // out: the connection did not take it, or the lock held it back.
+    void pressNotSent(quint32 pad);
+    void pressHeldByLock(quint32 pad);
+    // The connection took a line that the controller's change set off.
+    void pressSent(quint32 pad, const QString &node, const QString &text);
 
 private:
     const AssignTable &assigns_;
@@ -57,4 +66,6 @@ private:
     DriveEngine *drives_ = nullptr;
     Sender sender_;
     OnceLatch onceLatch_;
+    // The controller whose change is being dispatched, while it is.
+    std::optional<quint32> dispatching_;
 };

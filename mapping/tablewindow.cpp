@@ -1,6 +1,6 @@
 #include "tablewindow.h"
 
-#include <QLabel>
+#include "mapping/elidedlabel.h"
 
 TableWindow::TableWindow(const QString &title, const QStringList &columns)
 {
@@ -15,9 +15,8 @@ QList<QLabel *> TableWindow::appendRow(const QStringList &texts)
     QList<QLabel *> labels;
     labels.reserve(texts.size());
     for (int column = 0; column < texts.size(); ++column) {
-        auto *label = new QLabel(texts.at(column), this);
-        // Cells hold the user's configuration text: markup in it is shown as written.
-        label->setTextFormat(Qt::PlainText);
+        // Cells hold the user's configuration text: shown as written, cut to fit the screen.
+        auto *label = new ElidedLabel(texts.at(column), this);
         grid_.addWidget(label, entryCount_, column);
         labels.append(label);
     }

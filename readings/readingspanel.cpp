@@ -2,32 +2,70 @@
 
 #include "app/framepacer.h"
 #include "input/readinglabel.h"
+#include "readings/statusmark.h"
 #include "readings/watch.h"
 #include "readings/watcher.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
+
+namespace {
+
+const QColor movingColour(21, 101, 192);
+const QColor limitColour(191, 78, 0);
+
+// The values read at a glance: larger and heavier than their labels, in a face whose digits all
+// have one width, so that a changing value does not shift and the rows' digits line up.
+QFont valueFont(const QFont &labelFont)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    constexpr double scale = 1.4;
+    if (labelFont.pointSizeF() > 0)
+        font.setPointSizeF(labelFont.pointSizeF() * scale);
+    else
+        font.setPixelSize(int(labelFont.pixelSize() * scale));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
 
 ReadingsPanel::ReadingsPanel(const Watcher &watcher, QWidget *parent)
     : QGroupBox(tr("Readings"), parent)
     , watcher_(watcher)
 {
     auto *grid = new QGridLayout(this);
-    const QString moving = tr("moving");
+    valueFont_ = valueFont(font());
     for (int i = 0; i < watcher.count(); ++i) {
         const Watch &w = watcher.watch(i);
         Row row;
         row.name = new QLabel(w.label.isEmpty() ? w.id : w.label, this);
         row.value = new ReadingLabel(this);
-        row.mark = new QLabel(this);
-        // The mark comes and goes without moving the rest of the row.
-        row.mark->setMinimumWidth(row.mark->fontMetrics().horizontalAdvance(moving));
+        row.value->setFont(valueFont_);
+        row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A reading changes at most once a frame here: the panel behind it may be painted with it,
+        // so that no box of another shade stands around the value.
+        row.value->setAutoFillBackground(false);
+        row.stale = new QLabel(tr("(stale)"), this);
+        QSizePolicy keepsRoom = row.stale->sizePolicy();
+        keepsRoom.setRetainSizeWhenHidden(true);
+        row.stale->setSizePolicy(keepsRoom);
+        row.stale->hide();
+        row.moving = new StatusMark(tr("moving"), movingColour, this);
+        row.limit = new StatusMark(tr("at limit"), limitColour, this);
         grid->addWidget(row.name, i, 0);
-        grid->addWidget(row.value, i, 1, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(row.mark, i, 2);
+        // The value label is held at the width of its widest text: right-aligned in the cell,
+        // every row's last digit stands at the column's right edge.
+        grid->addWidget(row.value, i, 1, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(row.stale, i, 2);
+        grid->addWidget(row.moving, i, 3);
+        grid->addWidget(row.limit, i, 4);
         rows_.push_back(row);
     }
-    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
 
     connect(&watcher, &Watcher::readingChanged, this, &ReadingsPanel::rowChanged);
     connect(&watcher, &Watcher::linkChanged, this, &ReadingsPanel::linkChanged);
@@ -48,22 +86,34 @@ QLabel *ReadingsPanel::nameLabel(int row) const
 
 QLabel *ReadingsPanel::markLabel(int row) const
 {
-    return rows_.at(std::size_t(row)).mark;
+    return rows_.at(std::size_t(row)).moving;
+}
+
+QLabel *ReadingsPanel::limitLabel(int row) const
+{
+    return rows_.at(std::size_t(row)).limit;
+}
+
+QLabel *ReadingsPanel::staleLabel(int row) const
+{
+    return rows_.at(std::size_t(row)).stale;
 }
 
 void ReadingsPanel::rowChanged(int row)
 {
     rows_.at(std::size_t(row)).dirty = true;
-    if (!dirty_) {
-        dirty_ = true;
-        FramePacer::instance().request();
-    }
+    requestFrame();
 }
 
 void ReadingsPanel::linkChanged()
 {
     for (Row &row : rows_)
         row.dirty = true;
+    requestFrame();
+}
+
+void ReadingsPanel::requestFrame()
+{
     if (!dirty_) {
         dirty_ = true;
         FramePacer::instance().request();
@@ -114,6 +164,7 @@ void ReadingsPanel::showRow(std::size_t i)
                                    : this->palette().color(group, QPalette::WindowText));
         }
         row.value->setPalette(palette);
+        showFont(row);
     }
 
     QString staleText;
@@ -123,19 +174,39 @@ void ReadingsPanel::showRow(std::size_t i)
         staleText = tr("Stale: %1 left the server").arg(reading.leftServer);
     else if (!reading.fresh)
         staleText = tr("Stale: no new value since the log-in");
-    if (staleText != row.staleText) {
-        row.staleText = staleText;
-        row.value->setEnabled(staleText.isEmpty());
-        // A mark from before may be out of date as well.
-        row.mark->setEnabled(staleText.isEmpty());
-        row.value->setToolTip(staleText);
-        row.value->setAccessibleDescription(staleText);
-    }
+    showStale(row, staleText);
+    row.moving->setOn(reading.moving);
+    row.limit->setOn(reading.atLimit);
+}
 
-    QStringList marks;
-    if (reading.moving)
-        marks.append(tr("moving"));
-    if (reading.atLimit)
-        marks.append(tr("at limit"));
-    row.mark->setText(marks.join(QStringLiteral(", ")));
+// A node's error is a message, not a value: it reads as one, in the labels' font.
+void ReadingsPanel::showFont(Row &row) const
+{
+    QFont shown = row.error ? font() : valueFont_;
+    shown.setStrikeOut(!row.staleText.isEmpty());
+    if (shown != row.value->font())
+        row.value->setFont(shown);
+}
+
+void ReadingsPanel::showStale(Row &row, const QString &staleText)
+{
+    const bool stale = !staleText.isEmpty();
+    // Read by a screen reader as it is seen: the value, then that it is stale.
+    const QString name
+        = stale ? row.value->text() + QLatin1Char(' ') + row.stale->text() : QString();
+    if (name != row.value->accessibleName())
+        row.value->setAccessibleName(name);
+    if (staleText == row.staleText)
+        return;
+    row.staleText = staleText;
+    row.value->setEnabled(!stale);
+    showFont(row);
+    // The marks from before may be out of date as well.
+    row.moving->setEnabled(!stale);
+    row.limit->setEnabled(!stale);
+    row.stale->setVisible(stale);
+    for (QWidget *widget : {static_cast<QWidget *>(row.value), static_cast<QWidget *>(row.stale)}) {
+        widget->setToolTip(staleText);
+        widget->setAccessibleDescription(staleText);
+    }
 }

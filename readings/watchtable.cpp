@@ -13,14 +13,6 @@ namespace {
 constexpr double maxEvery = 86400.0;
 constexpr int maxDecimals = 9;
 
-// Names the client panel answers by itself whatever their kind: a reply or an event with such a
-// name is taken as a request to this program and never reaches a watch.
-bool answeredByThePanel(const QString &name)
-{
-    return name == QLatin1String("Hello") || name == QLatin1String("Help")
-        || name == QLatin1String("IsBusy");
-}
-
 // Reads the options after the node into `watch`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
 {
@@ -57,18 +49,6 @@ WatchTable::Reading WatchTable::read(const QString &value)
         problems.append(QStringLiteral("no node"));
     readOptions(walk, watch, problems);
 
-    const std::pair<const char *, const QString *> names[] = {{"event", &watch.event},
-                                                              {"busy", &watch.busy},
-                                                              {"limit", &watch.limit},
-                                                              {"ask", &watch.ask}};
-    for (const auto &[option, name] : names) {
-        if (answeredByThePanel(*name)) {
-            reading.warnings.append(
-                QStringLiteral("warning: %1=%2 is a command Vexlor answers itself: the node's "
-                               "%2 never reaches the reading")
-                    .arg(QLatin1String(option), *name));
-        }
-    }
     return reading;
 }
 

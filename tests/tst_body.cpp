@@ -10,6 +10,7 @@
 #include "tools/starslite/starsserver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,7 @@ private slots:
     void quitRequestFinishes();
     void panelsInRowsOfTheirOwn();
     void clientLinesReachTheLog();
+    void logFileKeepsTheSession();
     void failedSdlStartIsLogged();
     void answersRequestsOnceLoggedIn();
 
@@ -318,6 +320,32 @@ void tst_Body::startsWithoutConfiguration()
     QVERIFY(logText().contains(QStringLiteral("Controller [Lone Pad] Connected")));
     const QString caption = panels().constFirst()->findChild<QLabel *>()->text();
     QVERIFY2(caption.startsWith(QLatin1String("No Match (Lone Pad : ")), qPrintable(caption));
+}
+
+// From the first line on: the file holds what the log panel shows, each line as it was logged.
+void tst_Body::logFileKeepsTheSession()
+{
+    const QString folder = dir_.filePath(QStringLiteral("session logs/day"));
+    STEP(startExample("LOG_FILE \"" + folder.toUtf8() + "/run-%1.log\"\nColour red\n"));
+    QVERIFY(!body_->logA_->LogFileFrame->isVisible());
+
+    const QDir logs(QDir(dir_.path()).filePath(QStringLiteral("session logs/day")));
+    const QStringList files = logs.entryList({QStringLiteral("run-*.log")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString name = logs.filePath(files.constFirst());
+    const QStringList shown = logText().split(u'\n', Qt::SkipEmptyParts);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList kept = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(kept.size() >= shown.size(), qPrintable(kept.join(u'\n')));
+    QCOMPARE(kept.mid(0, shown.size()), shown);
+    QCOMPARE(kept.constFirst().section(QStringLiteral(": "), 1),
+             QStringLiteral("Log kept in %1").arg(name));
+    QVERIFY2(kept.at(1).endsWith(QLatin1String("config.cfg: 1 problem")), qPrintable(kept.at(1)));
+    QVERIFY(kept.at(2).endsWith(QLatin1String("unknown key \"Colour\"")));
+    QVERIFY(std::any_of(kept.cbegin(), kept.cend(), [](const QString &line) {
+        return line.endsWith(QLatin1String(": Connected To Stars"));
+    }));
 }
 
 void tst_Body::formAsTheUserSeesIt()

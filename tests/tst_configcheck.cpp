@@ -157,6 +157,15 @@ void tst_ConfigCheck::findings_data()
         << QStringList {"main.cfg:7: unknown key \"ACTOIN\" (did you mean \"ACTION\"?)"};
     QTest::newRow("key that nothing reads") << QByteArray("Colour red") << QByteArray()
                                             << QStringList {"main.cfg:7: unknown key \"Colour\""};
+    QTest::newRow("controller feedback on")
+        << QByteArray("PAD_FEEDBACK on") << QByteArray() << QStringList {};
+    QTest::newRow("controller feedback neither on nor off")
+        << QByteArray("PAD_FEEDBACK yes") << QByteArray()
+        << QStringList {"main.cfg:7: PAD_FEEDBACK \"yes\" is neither on nor off; the controllers "
+                        "stay silent"};
+    // Only the last line counts (main.cfg reads second.cfg before its own line 7).
+    QTest::newRow("controller feedback overridden further down")
+        << QByteArray("PAD_FEEDBACK Off") << QByteArray("PAD_FEEDBACK 1") << QStringList {};
 
     QTest::newRow("SET names a missing action")
         << QByteArray("SET 4AxSET Ac1") << QByteArray()
@@ -386,6 +395,16 @@ void tst_ConfigCheck::wholeFiles_data()
     QTest::newRow("empty DEFAULT_SET names no set")
         << "sets.cfg" << actions + "SET A Ac01\nDEFAULT_SET\n"
         << QStringList {"sets.cfg:4: set \"\" does not exist"};
+    QTest::newRow("LOG_FILE with a name")
+        << "log.cfg" << QByteArray("log_file \"logs/run %1.txt\"\n") << QStringList {};
+    QTest::newRow("LOG_FILE without a name")
+        << "log.cfg" << actions + "LOG_FILE\n"
+        << QStringList {"log.cfg:3: LOG_FILE has no value"};
+    QTest::newRow("LOG_FILE with an empty quoted name")
+        << "log.cfg" << QByteArray("LOG_FILE \"\"\n")
+        << QStringList {"log.cfg:1: LOG_FILE has no value"};
+    QTest::newRow("only the last LOG_FILE line counts")
+        << "log.cfg" << QByteArray("LOG_FILE\nLOG_FILE session.log\n") << QStringList {};
     QTest::newRow("file name holding %1") << "cfg%1.cfg" << actions + "Colour red\n"
                                           << QStringList {"cfg%1.cfg:3: unknown key \"Colour\""};
     QTest::newRow("file name holding %1 and %2")

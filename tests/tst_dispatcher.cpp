@@ -105,6 +105,8 @@ private slots:
     void changesFireActions();
     void lockHoldsBackAllButStops();
     void internalCommandOfAnEarlierAssignmentCounts();
+    void pressesThatDidNotGoOut_data();
+    void pressesThatDidNotGoOut();
 };
 
 void tst_Dispatcher::changesFireActions_data()
@@ -241,6 +243,73 @@ void tst_Dispatcher::internalCommandOfAnEarlierAssignmentCounts()
     QCOMPARE(panel.logged,
              (QStringList {"Activate B", "Stars: Shutter SetValue 0", "Deactivate B"}));
     QCOMPARE(setsChanged.count(), 2);
+}
+
+// A line that a controller's change set off and that did not go out is told with the controller
+// that set it off, so that it can answer the hand that pressed.
+void tst_Dispatcher::pressesThatDidNotGoOut_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("notSent");
+    QTest::addColumn<int>("heldBack");
+    QTest::addColumn<int>("told"); // lines sent, told with the controller
+
+    const QString a = QStringLiteral("B_A");
+    const QString x = QStringLiteral("A_LX");
+    const QString b = QStringLiteral("B_B");
+    QTest::newRow("written") << a << 1.0 << false << QString() << 0 << 0 << 1;
+    QTest::newRow("not written") << a << 1.0 << false << "not logged in" << 1 << 0 << 0;
+    QTest::newRow("held back by the lock") << a << 1.0 << true << QString() << 0 << 1 << 0;
+    QTest::newRow("a jog's move not written")
+        << x << 0.5 << false << "not connected" << 1 << 0 << 0;
+    QTest::newRow("a jog's move held back") << x << 0.5 << true << QString() << 0 << 1 << 0;
+    // Stops go out whatever the lock: a stop-all while locked is no refused press.
+    QTest::newRow("stop-all while locked") << b << 1.0 << true << QString() << 0 << 0 << 1;
+    QTest::newRow("a change that fires nothing")
+        << QStringLiteral("B_LS") << 1.0 << false << "not logged in" << 0 << 0 << 0;
+}
+
+void tst_Dispatcher::pressesThatDidNotGoOut()
+{
+    QFETCH(QString, element);
+    QFETCH(double, value);
+    QFETCH(bool, locked);
+    QFETCH(QString, refusal);
+    QFETCH(int, notSent);
+    QFETCH(int, heldBack);
+    QFETCH(int, told);
+
+    Panel panel;
+    QVERIFY(panel.load(tables
+                       + "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Halt max=1\n"
+                         "ASSIGN a C1 B_A 0 1 P\nASSIGN b C1 B_B 0 1 All\n"));
+    if (locked)
+        QCOMPARE(panel.lock.lock(QStringLiteral("Scan1"), QString()), QStringLiteral("Ok:"));
+    panel.refusal = refusal;
+    QSignalSpy notSentSpy(&panel.dispatcher, &Dispatcher::pressNotSent);
+    QSignalSpy heldBackSpy(&panel.dispatcher, &Dispatcher::pressHeldByLock);
+    QSignalSpy toldSpy(&panel.dispatcher, &Dispatcher::pressSent);
+    constexpr quint32 instanceId = 7;
+    FakePad pad(QStringLiteral("C1"), instanceId);
+    pad.set(element, value);
+    panel.dispatcher.padChanged(pad, element, value);
+    QCOMPARE(notSentSpy.count(), notSent);
+    QCOMPARE(heldBackSpy.count(), heldBack);
+    QCOMPARE(toldSpy.count(), told);
+    for (const QList<QVariant> &arguments : toldSpy)
+        QCOMPARE(arguments.at(1).toString() + u' ' + arguments.at(2).toString(), panel.sent.at(0));
+    for (const QSignalSpy *spy : {&notSentSpy, &heldBackSpy, &toldSpy}) {
+        for (const QList<QVariant> &arguments : *spy)
+            QCOMPARE(arguments.at(0).toUInt(), instanceId);
+    }
+    // A line sent outside a controller's change (a stop at a disconnect, ...) is no one's press.
+    panel.dispatcher.sendToNode(QStringLiteral("Stage"), QStringLiteral("JogPlus"));
+    QCOMPARE(notSentSpy.count(), notSent);
+    QCOMPARE(heldBackSpy.count(), heldBack);
+    QCOMPARE(toldSpy.count(), told);
 }
 
 // The tables keep their rows in table windows: they need an application with widgets.

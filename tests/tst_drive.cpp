@@ -4,6 +4,7 @@
 #include "app/configstore.h"
 #include "log/logarea.h"
 #include "mapping/body.h"
+#include "motion/stopallbutton.h"
 #include "panelprobe.h"
 #include "serverconfig.h"
 #include "tablefixture.h"
@@ -244,6 +245,7 @@ void tst_Drive::stopCauses_data()
     QTest::newRow("controller unplugged") << "unplug";
     QTest::newRow("set switched off") << "set";
     QTest::newRow("--StopAll") << "stopall";
+    QTest::newRow("the window's Stop all button") << "button";
     QTest::newRow("locked by a script") << "lock";
 }
 
@@ -266,14 +268,18 @@ void tst_Drive::stopCauses()
         QVERIFY(pad->setButton(buttonX, true));
     else if (cause == QLatin1String("stopall"))
         QVERIFY(pad->setButton(buttonY, true));
-    else if (cause == QLatin1String("lock"))
+    else if (cause == QLatin1String("button")) {
+        auto *button = body_->findChild<StopAllButton *>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (cause == QLatin1String("lock"))
         server_->sendLineTo(QStringLiteral("Vexlor"), "Scan1>Vexlor Lock scan 42");
     else
         QVERIFY(pad->detach());
     QTRY_COMPARE(toStage(), QList<QByteArray>({scanCw, stop}));
     QTRY_VERIFY(!motor().busy());
     if (cause == QLatin1String("set") || cause == QLatin1String("stopall")
-        || cause == QLatin1String("lock")) {
+        || cause == QLatin1String("button") || cause == QLatin1String("lock")) {
         // The stick pushed further and back out moves nothing.
         QVERIFY(moveStick(*pad, 0.95));
         QVERIFY(moveStick(*pad, 0.7));

@@ -31,6 +31,10 @@ private slots:
     void writeTo();
     void writeToUnusableName_data();
     void writeToUnusableName();
+    void keptFile_data();
+    void keptFile();
+    void keptFileThatCannotBeWritten_data();
+    void keptFileThatCannotBeWritten();
     void verbose();
     void burstInOneEdit();
     void burstBeyondTheCap_data();
@@ -50,6 +54,8 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    // A folder other than the current one, for absolute names.
+    QTemporaryDir elsewhere_;
     QString previousDir_;
 };
 
@@ -147,6 +153,7 @@ void tst_LogArea::init()
     QTest::failOnWarning(
         QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints)")));
     QVERIFY(dir_.isValid());
+    QVERIFY(elsewhere_.isValid());
     previousDir_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_.path()));
 }
@@ -387,7 +394,112 @@ void tst_LogArea::writeToUnusableName()
     area.log(QStringLiteral("kept on screen"));
     QVERIFY(shows(area, QStringLiteral(": kept on screen")));
     QVERIFY(displayLines(area).constFirst().endsWith(QLatin1String(": kept on screen")));
+    // Nothing is said about the file: the line and the empty block below it.
+    QCOMPARE(displayLines(area).size(), 2);
     QCOMPARE(QDir(empty.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_LogArea::keptFile_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // Relative to the current folder unless absolute; "STAMP" stands for the panel's start time
+    // as the default file name has it.
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain name") << "session.log"
+                                << "session.log";
+    QTest::newRow("%1 is the time the panel was built") << "run-%1.log"
+                                                        << "run-STAMP.log";
+    QTest::newRow("missing folders are made") << "logs/2026/%1/run.log"
+                                              << "logs/2026/STAMP/run.log";
+    QTest::newRow("%2 is kept as written") << "a%2b-%1.log"
+                                           << "a%2b-STAMP.log";
+    QTest::newRow("absolute name in a missing folder")
+        << elsewhere_.filePath(QStringLiteral("new/run-%1.log"))
+        << elsewhere_.filePath(QStringLiteral("new/run-STAMP.log"));
+}
+
+// Every line goes to the file as it is logged, before the display shows it; the file then holds
+// exactly what the display shows, time stamps included.
+void tst_LogArea::keptFile()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+
+    LogArea area;
+    const QString started = QFileInfo(area.LogFileName->text()).completeBaseName().mid(4);
+    QCOMPARE(started.size(), 13);
+    const QString name = area.keepFile(pattern);
+    QCOMPARE(name,
+             QDir::current().absoluteFilePath(expected.replace(QLatin1String("STAMP"), started)));
+    QCOMPARE(area.LogFileName->text(), name);
+    QVERIFY(area.IsWriteTo->isChecked());
+    QVERIFY(QFileInfo(name).dir().exists());
+    QVERIFY(!QFile::exists(name));
+
+    area.log(QStringLiteral("first"), QColor(255, 0, 0));
+    QStringList lines = fileLines(name);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(stamp.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+    QCOMPARE(lines.at(0).mid(23), QStringLiteral("first"));
+    QVERIFY(!area.LogDisp->toPlainText().contains(QLatin1String("first")));
+
+    area.log(QStringLiteral("二行目\nthird"));
+    area.vlog(QStringLiteral("verbose, not shown"));
+    area.log(QStringLiteral("last"));
+    area.flush();
+    lines = fileLines(name);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines, displayLines(area));
+}
+
+void tst_LogArea::keptFileThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("blocker");
+
+    QTest::newRow("its folder is a file") << "blocker/log-%1.dat"
+                                          << "blocker";
+    QTest::newRow("a folder of that name") << "blocker"
+                                           << "";
+    QTest::newRow("a folder of that name, at %1") << "blocker%1"
+                                                  << "";
+}
+
+// Said once, in red, the first time; the lines are still shown, and nothing else is written.
+void tst_LogArea::keptFileThatCannotBeWritten()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, blocker);
+    QTemporaryDir empty;
+    QVERIFY(QDir::setCurrent(empty.path()));
+
+    LogArea area;
+    const QString started = QFileInfo(area.LogFileName->text()).completeBaseName().mid(4);
+    if (blocker.isEmpty()) {
+        QVERIFY(QDir().mkpath(QString(pattern).replace(QLatin1String("%1"), started)));
+    } else {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QString name = area.keepFile(pattern);
+    area.log(QStringLiteral("one"));
+    area.log(QStringLiteral("two"), QColor(0, 0, 255));
+    area.log(QStringLiteral("three"));
+    area.flush();
+
+    const QStringList lines = displayLines(area);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0).mid(23), QStringLiteral("one"));
+    const QString said = lines.at(1).mid(23);
+    QVERIFY2(said.startsWith(QStringLiteral("The log file %1 cannot be written (").arg(name)),
+             qPrintable(said));
+    QCOMPARE(lines.at(2).mid(23), QStringLiteral("two"));
+    QCOMPARE(lines.at(3).mid(23), QStringLiteral("three"));
+    const QTextBlock saidBlock = area.LogDisp->document()->findBlockByNumber(1);
+    QCOMPARE(saidBlock.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
 }
 
 void tst_LogArea::verbose()

@@ -7,11 +7,14 @@
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -68,6 +71,48 @@ bool wholeInView(const QWidget *widget)
     return shown == whole;
 }
 
+// What a screen reader is offered below `iface`: "name | description" of every shown object.
+void readShown(QAccessibleInterface *iface, QStringList &seen, int depth = 0)
+{
+    if (!iface || depth > 40 || iface->state().invisible)
+        return;
+    const QString name = iface->text(QAccessible::Name);
+    if (!name.isEmpty())
+        seen.append(name + QStringLiteral(" | ") + iface->text(QAccessible::Description));
+    for (int i = 0; i < iface->childCount(); ++i)
+        readShown(iface->child(i), seen, depth + 1);
+}
+
+QStringList shownToAScreenReader(QWidget &window)
+{
+    QStringList seen;
+    readShown(QAccessible::queryAccessibleInterface(&window), seen);
+    return seen;
+}
+
+// The captions of the controllers' panels, top to bottom.
+QStringList captions(const Body &body)
+{
+    QStringList texts;
+    for (int i = 0; i < body.padsLayout_->count(); ++i) {
+        if (const auto *caption = body.padsLayout_->itemAt(i)->widget()->findChild<QLabel *>())
+            texts.append(caption->text());
+    }
+    return texts;
+}
+
+// The shown labels of the controllers' area that are not on a controller's panel.
+QStringList areaLines(const Body &body)
+{
+    QStringList texts;
+    for (const QLabel *label :
+         body.padsWidget_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible())
+            texts.append(label->text());
+    }
+    return texts;
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -82,6 +127,7 @@ private slots:
     void fitsWithControllers_data();
     void fitsWithControllers();
     void unpluggedPanelLeavesItsRoomToTheLog();
+    void controllersAreaSaysWhatIsConnected();
 
 private:
     // Logs enough lines to fill more than the log panel's least height, and shows them.
@@ -210,6 +256,11 @@ void tst_MainWindow::fitsWithControllers()
 void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
 {
     fillLog();
+    // The strips above the log settle after its lines came, and may leave the view a step short
+    // of the end; the next line takes it there, and so does this.
+    QScrollBar *bar = body_->logA_->LogDisp->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
     const QWidget *logView = body_->logA_->LogDisp->viewport();
     const int aloneHeight = logView->height();
     const int alone = wholeLogLines(*body_->logA_);
@@ -236,6 +287,62 @@ void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
         back == alone || back == alone + 1,
         qPrintable(
             QStringLiteral("%1 whole log lines after the unplug, %2 before").arg(back).arg(alone)));
+}
+
+// With no controller one line says so, to the eye and to a screen reader; each panel's caption
+// names the id its CONTROLLER line gave it; the line comes back when the last one is unplugged.
+void tst_MainWindow::controllersAreaSaysWhatIsConnected()
+{
+    const QString none = QStringLiteral("No controller connected: plug one in (USB or Bluetooth).");
+    const auto saysNone = [this] {
+        const QStringList seen = shownToAScreenReader(*body_);
+        return std::any_of(seen.cbegin(), seen.cend(), [](const QString &line) {
+            return line.startsWith(QLatin1String("No controller connected | Plug a game "
+                                                 "controller in"))
+                && line.contains(QLatin1String("CONTROLLER"));
+        });
+    };
+    const auto readerSees
+        = [this](const QString &name) { return shownToAScreenReader(*body_).filter(name).size(); };
+    settle();
+    QCOMPARE(areaLines(*body_), QStringList {none});
+    QVERIFY(saysNone());
+
+    VirtualGamepad::Shape shape;
+    shape.name = QStringLiteral("Pad A");
+    VirtualGamepad first(shape);
+    QVERIFY(first.isAttached());
+    QTRY_COMPARE(body_->padsLayout_->count(), 1);
+    settle();
+    QCOMPARE(areaLines(*body_), QStringList {});
+    QVERIFY(!saysNone());
+    QCOMPARE(captions(*body_).size(), 1);
+    QVERIFY2(captions(*body_).constFirst().startsWith(QLatin1String("CTRL3 (Pad A : ")),
+             qPrintable(captions(*body_).constFirst()));
+    QCOMPARE(readerSees(QStringLiteral("Controller CTRL3: Pad A |")), 1);
+
+    shape.name = QStringLiteral("Pad B");
+    VirtualGamepad second(shape);
+    QVERIFY(second.isAttached());
+    QTRY_COMPARE(body_->padsLayout_->count(), 2);
+    settle();
+    QVERIFY2(captions(*body_).at(1).startsWith(QLatin1String("CTRL4 (Pad B : ")),
+             qPrintable(captions(*body_).at(1)));
+    QCOMPARE(readerSees(QStringLiteral("Controller CTRL4: Pad B |")), 1);
+
+    QVERIFY(first.detach());
+    QTRY_COMPARE(body_->padsLayout_->count(), 1);
+    settle();
+    QCOMPARE(areaLines(*body_), QStringList {});
+    QVERIFY(!saysNone());
+    QCOMPARE(readerSees(QStringLiteral("Controller CTRL3:")), 0);
+    QCOMPARE(readerSees(QStringLiteral("Controller CTRL4: Pad B |")), 1);
+
+    QVERIFY(second.detach());
+    QTRY_COMPARE(body_->padsLayout_->count(), 0);
+    settle();
+    QCOMPARE(areaLines(*body_), QStringList {none});
+    QVERIFY(saysNone());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -13,7 +13,10 @@
 #include "tests/virtualgamepad.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QAccessible>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSet>
 #include <QSignalSpy>
@@ -107,6 +110,10 @@ private slots:
     void flgonAnswers_data();
     void flgonAnswers();
     void floodShownOncePerFrame();
+    void readAtAGlance_data();
+    void readAtAGlance();
+    void valuesLineUp();
+    void atLimitMark();
 
     void windowShowsReadings();
     void noWatchChangesNothing();
@@ -122,6 +129,8 @@ private:
     [[nodiscard]] bool handedOn(qsizetype count);
     [[nodiscard]] QStringList logged() const;
     [[nodiscard]] QList<QByteArray> fromVexlor() const;
+    // The words of the marks a row shows, in their order, joined by ", ".
+    [[nodiscard]] QString shownMarks(int row) const;
     // The real main window on the test server, with `lines` after the server's lines.
     void startWindow(const QByteArray &lines);
 
@@ -238,6 +247,16 @@ QStringList tst_Readings::logged() const
     return lines;
 }
 
+QString tst_Readings::shownMarks(int row) const
+{
+    QStringList words;
+    for (const QLabel *mark : {panel_->markLabel(row), panel_->limitLabel(row)}) {
+        if (!mark->isHidden())
+            words.append(mark->text());
+    }
+    return words.join(QStringLiteral(", "));
+}
+
 QList<QByteArray> tst_Readings::fromVexlor() const
 {
     QList<QByteArray> lines;
@@ -311,6 +330,12 @@ void tst_Readings::values_data()
         << x + "ask=GetValue unit=mm"
         << Lines {"Stage2X>Vexlor @GetValue Er: Limit switch", "Stage2X>System _ChangedValue 4"}
         << 2 << "4 mm" << false << "";
+    // The panel answers requests only: a reply or an event named like one of its own commands
+    // is the node's.
+    QTest::newRow("reply to a query named like a panel command")
+        << x + "ask=IsBusy" << Lines {"Stage2X>Vexlor @IsBusy 1"} << 1 << "1" << false << "";
+    QTest::newRow("event named like a panel command")
+        << x + "event=Help" << Lines {"Stage2X>Vexlor _Help 2"} << 1 << "2" << false << "";
     QTest::newRow("query with a parameter matched by its command word")
         << x + "ask=\"GetValue X1\" decimals=1" << Lines {"Stage2X>Vexlor @GetValue 2.5"} << 1
         << "2.5" << false << "";
@@ -336,8 +361,7 @@ void tst_Readings::values_data()
         << Lines {"Stage2X>System _Running 1", "Stage2X>System _ChangedIsBusy 0"} << 2 << "-"
         << false << "moving";
     QTest::newRow("limit 1 marks the reading as at limit")
-        << x
-        << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsLimit 1"} << 2
+        << x << Lines {"Stage2X>System _ChangedIsBusy 1", "Stage2X>System _ChangedIsLimit 1"} << 2
         << "-" << false << "moving, at limit";
     QTest::newRow("limit 0 clears its mark")
         << x + "limit=AtEnd" << Lines {"Stage2X>System _AtEnd 1", "Stage2X>System _AtEnd 0"} << 2
@@ -372,7 +396,7 @@ void tst_Readings::values()
     QVERIFY(handedOn(handed));
     QCOMPARE(value->text(), shown);
     QCOMPARE(value->palette().color(QPalette::Active, QPalette::WindowText) == red, error);
-    QCOMPARE(panel_->markLabel(0)->text(), mark);
+    QCOMPARE(shownMarks(0), mark);
     // A reading that came is fresh.
     QCOMPARE(value->isEnabled(), shown != QLatin1String("-"));
     // Each error is logged; values never are.
@@ -585,6 +609,147 @@ void tst_Readings::startWindow(const QByteArray &lines)
     body_ = std::make_unique<Body>(store);
     body_->show();
     QTRY_VERIFY(body_->stars_->isConnected());
+}
+
+// What a screen reader reads of a row is what the eye sees: the value, whether it is stale and
+// why, and the word of each mark that is shown.
+void tst_Readings::readAtAGlance_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<bool>("disconnect");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("moving");
+
+    using Lines = QList<QByteArray>;
+    const Lines movingValue {"Stage2X>System _ChangedValue 12.5",
+                             "Stage2X>System _ChangedIsBusy 1"};
+    QTest::newRow("fresh and moving") << movingValue << false << "12.500 mm"
+                                      << "" << true;
+    QTest::newRow("fresh at rest")
+        << Lines {"Stage2X>System _ChangedValue 12.5", "Stage2X>System _ChangedIsBusy 0"} << false
+        << "12.500 mm"
+        << "" << false;
+    QTest::newRow("nothing since the log-in") << Lines {} << false << "- (stale)"
+                                              << "Stale: no new value since the log-in" << false;
+    QTest::newRow("logged out: the last value and its mark, stale")
+        << movingValue << true << "12.500 mm (stale)"
+        << "Stale: not logged in to the server" << true;
+}
+
+void tst_Readings::readAtAGlance()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(bool, disconnect);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QFETCH(bool, moving);
+
+    Node stage("Stage2X");
+    QVERIFY(stage.logIn(server_->port()));
+    start("WATCH X \"Stage X\" Stage2X decimals=3 unit=mm\n");
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    for (const QByteArray &line : std::as_const(lines))
+        stage.send(line);
+    QVERIFY(handedOn(lines.size()));
+    if (disconnect) {
+        server_->closeClients();
+        QTRY_VERIFY(!stars_->isConnected());
+    }
+    panel_->flush();
+
+    const bool stale = !reason.isEmpty();
+    QAccessibleInterface *value = QAccessible::queryAccessibleInterface(panel_->valueLabel(0));
+    QVERIFY(value);
+    QCOMPARE(value->text(QAccessible::Name), name);
+    QCOMPARE(value->text(QAccessible::Description), reason);
+    QCOMPARE(panel_->valueLabel(0)->toolTip(), reason);
+    QCOMPARE(panel_->valueLabel(0)->font().strikeOut(), stale);
+    // "(stale)" stands in the row itself, and says why as well.
+    QAccessibleInterface *staleMark = QAccessible::queryAccessibleInterface(panel_->staleLabel(0));
+    QVERIFY(staleMark);
+    QCOMPARE(staleMark->state().invisible, !stale);
+    QCOMPARE(staleMark->text(QAccessible::Name), QStringLiteral("(stale)"));
+    QCOMPARE(staleMark->text(QAccessible::Description), reason);
+    QCOMPARE(panel_->staleLabel(0)->toolTip(), reason);
+
+    QAccessibleInterface *mark = QAccessible::queryAccessibleInterface(panel_->markLabel(0));
+    QVERIFY(mark);
+    QCOMPARE(mark->state().invisible, !moving);
+    if (moving) {
+        QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("moving"));
+        QCOMPARE(mark->state().disabled, stale);
+    }
+    QAccessibleInterface *limit = QAccessible::queryAccessibleInterface(panel_->limitLabel(0));
+    QVERIFY(limit);
+    QVERIFY(limit->state().invisible);
+}
+
+// Values are larger than their labels, and their digits line up from row to row: right-aligned
+// in one column, in digits of one width, the points of values with the same decimals and unit
+// stand one above the other.
+void tst_Readings::valuesLineUp()
+{
+    Node x("Stage2X");
+    QVERIFY(x.logIn(server_->port()));
+    Node y("Stage2Y");
+    QVERIFY(y.logIn(server_->port()));
+    start("WATCH X \"X\" Stage2X decimals=3 unit=mm\n"
+          "WATCH Y \"Stage Y, long label\" Stage2Y decimals=3 unit=mm\n");
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    x.send("Stage2X>System _ChangedValue 1.25");
+    y.send("Stage2Y>System _ChangedValue -10387.5");
+    QVERIFY(handedOn(2));
+
+    const auto pointAt = [this](int row) {
+        const QLabel *label = panel_->valueLabel(row);
+        const QString text = label->text();
+        const int right = label->mapTo(panel_.get(), label->contentsRect().topRight()).x();
+        return right - label->fontMetrics().horizontalAdvance(text.mid(text.indexOf(u'.')));
+    };
+    for (const QString &later : {QStringLiteral("8.888"), QStringLiteral("1.111")}) {
+        x.send("Stage2X>System _ChangedValue " + later.toLatin1());
+        QVERIFY(handedOn(1));
+        QCOMPARE(panel_->valueLabel(0)->text(), later + " mm");
+        QTRY_COMPARE(pointAt(0), pointAt(1));
+    }
+    const QFont value = panel_->valueLabel(0)->font();
+    QVERIFY2(QFontInfo(value).pixelSize() > QFontInfo(panel_->nameLabel(0)->font()).pixelSize(),
+             qPrintable(QFontInfo(value).family()));
+    const QFontMetricsF metrics(value);
+    for (char digit = '1'; digit <= '9'; ++digit)
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(u'0'));
+}
+
+// "at limit" stands beside "moving", each with its word, and goes when the node leaves its limit.
+void tst_Readings::atLimitMark()
+{
+    Node stage("Stage2Y");
+    QVERIFY(stage.logIn(server_->port()));
+    start("WATCH X \"Stage X\" Stage2X\n"
+          "WATCH Y \"Stage Y\" Stage2Y\n");
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    stage.send("Stage2Y>System _ChangedIsLimit 1");
+    QVERIFY(handedOn(1));
+    QAccessibleInterface *limit = QAccessible::queryAccessibleInterface(panel_->limitLabel(1));
+    QVERIFY(limit);
+    QVERIFY(!limit->state().invisible);
+    QCOMPARE(limit->text(QAccessible::Name), QStringLiteral("at limit"));
+    QVERIFY(QAccessible::queryAccessibleInterface(panel_->limitLabel(0))->state().invisible);
+    QVERIFY(QAccessible::queryAccessibleInterface(panel_->markLabel(1))->state().invisible);
+    // Both marks at once, each in its own place and colour.
+    stage.send("Stage2Y>System _ChangedIsBusy 1");
+    QVERIFY(handedOn(1));
+    QCOMPARE(shownMarks(1), QStringLiteral("moving, at limit"));
+    const auto colourOf = [](const QLabel *label) {
+        return label->palette().color(QPalette::Active, QPalette::WindowText);
+    };
+    QVERIFY(colourOf(panel_->limitLabel(1)) != colourOf(panel_->markLabel(1)));
+    QVERIFY(panel_->limitLabel(1)->x() > panel_->markLabel(1)->x());
+    stage.send("Stage2Y>System _ChangedIsLimit 0");
+    QVERIFY(handedOn(1));
+    QVERIFY(limit->state().invisible);
+    QCOMPARE(shownMarks(1), QStringLiteral("moving"));
 }
 
 // The panel sits below the table buttons and above the controllers and the log; it shows what

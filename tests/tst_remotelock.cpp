@@ -69,6 +69,8 @@ private slots:
     void lockRequests_data();
     void lockRequests();
     void withoutRemoteLockNothingChanges();
+    void onlyRequestsLock_data();
+    void onlyRequestsLock();
     void lockedPressesAreMarked();
     void lockStopsMovingJogs();
     void unlockHere();
@@ -269,6 +271,33 @@ void tst_RemoteLock::withoutRemoteLockNothingChanges()
     startWith(lockLines);
     QCOMPARE(ask("Term1", "Help"),
              QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock Unlock IsLocked"));
+}
+
+// A listed node's reply, event or unknown request is never taken as a lock request, whatever
+// its name.
+void tst_RemoteLock::onlyRequestsLock_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("reply to a watched query") << QByteArray("Scan1>Vexlor @GetValue 12.5");
+    QTest::newRow("event named Lock") << QByteArray("Scan1>Vexlor _Lock scan");
+    QTest::newRow("reply named Lock") << QByteArray("Scan1>Vexlor @Lock Ok:");
+    QTest::newRow("unknown request") << QByteArray("Scan1>Vexlor Frobnicate 1");
+}
+
+void tst_RemoteLock::onlyRequestsLock()
+{
+    QFETCH(QByteArray, line);
+
+    startWith(lockLines + "WATCH X \"Stage X\" Scan1 ask=GetValue\n");
+    server_->sendLine(line);
+    QCOMPARE(ask("Term1", "IsLocked"), QByteArray("Vexlor>Term1 @IsLocked 0"));
+    QVERIFY(!banner()->isVisible());
+    // No answer went back to the sender (the answer to the IsLocked above came after any).
+    for (const QByteArray &sent : received())
+        QVERIFY2(!sent.startsWith("Vexlor>Scan1 @"), sent.constData());
+    // The request of that name still locks.
+    QCOMPARE(ask("Scan1", "Lock"), QByteArray("Vexlor>Scan1 @Lock Ok:"));
+    QVERIFY(banner()->isVisible());
 }
 
 // While locked an assigned command is logged with the not-sent mark and never reaches the node;

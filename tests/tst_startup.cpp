@@ -24,6 +24,9 @@ private slots:
     void printAndExit();
     void checkOption_data();
     void checkOption();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
+    void platformOptionNeedsNoDisplay();
     void noConfigurationLogsInToTheDefaultServer();
 
 private:
@@ -291,6 +294,8 @@ void tst_Startup::printAndExit_data()
     // Where the configuration is looked for: the program's directory, wherever it was started.
     const QString programDir = QDir::toNativeSeparators(programDir_.path());
     QTest::newRow("--help") << QStringList {"--help"} << usage << programDir;
+    QTest::newRow("--help says what the window needs")
+        << QStringList {"--help"} << usage << QStringLiteral("QT_QPA_PLATFORM=offscreen");
     QTest::newRow("-h") << QStringList {"-h"} << usage << QStringLiteral("-config FILE");
     QTest::newRow("-h after other options")
         << QStringList {"-e", "-c", "other.cfg", "-h"} << usage << QStringLiteral("-check");
@@ -389,6 +394,68 @@ void tst_Startup::checkOption()
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
              expected);
     QVERIFY(!server.waitForNewConnection(0));
+}
+
+void tst_Startup::windowWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    // Variables set on top of the caller's environment less its display and platform; with
+    // `cleared` the child gets nothing but these.
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("cleared environment") << QStringList {} << QStringList {} << true;
+    QTest::newRow("cleared environment, with options")
+        << QStringList {"-e", "-c", "other.cfg", "-Colour", "red"} << QStringList {} << true;
+    QTest::newRow("no display") << QStringList {} << QStringList {} << false;
+    QTest::newRow("empty display and platform")
+        << QStringList {} << QStringList {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}
+        << false;
+}
+
+// A window asked for where no display is named: one line on what is needed, exit status 1, and
+// no window system touched (which would abort the program).
+void tst_Startup::windowWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, variables);
+    QFETCH(bool, cleared);
+
+    QProcessEnvironment env;
+    if (!cleared) {
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+    }
+    for (const QString &variable : std::as_const(variables))
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    QVERIFY(process.waitForFinished(waitMs));
+
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, qPrintable(errors));
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.endsWith(u'\n'), qPrintable(errors));
+    QVERIFY2(errors.contains(QLatin1String("DISPLAY")), qPrintable(errors));
+    QVERIFY2(errors.contains(QLatin1String("QT_QPA_PLATFORM=offscreen")), qPrintable(errors));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QVERIFY(!windowUp_.waitForNewConnection(0));
+}
+
+// The application's own -platform option names a window system as QT_QPA_PLATFORM does.
+void tst_Startup::platformOptionNeedsNoDisplay()
+{
+    QProcess process;
+    startWithoutDisplay(process, {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY(process.waitForStarted());
+    const bool decided = QTest::qWaitFor([&] { return endedOrWindowUp(process); }, 2 * waitMs);
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(decided && windowWasUp_, process.readAllStandardError().constData());
 }
 
 void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args) const

@@ -59,6 +59,12 @@ VirtualGamepad::VirtualGamepad(const Shape &shape)
     desc.axis_mask = maskOf(axes_);
     desc.button_mask = maskOf(buttons_);
     desc.name = name.constData();
+    desc.userdata = this;
+    if (shape.rumble)
+        desc.Rumble = &VirtualGamepad::takeRumble;
+    if (shape.light)
+        desc.SetLED = &VirtualGamepad::takeLight;
+    clock_.start();
     instanceId_ = SDL_AttachVirtualJoystick(&desc);
     if (instanceId_)
         replaceMapping(shape.name);
@@ -105,6 +111,34 @@ bool VirtualGamepad::detach()
     const bool detached = SDL_DetachVirtualJoystick(instanceId_);
     instanceId_ = 0;
     return detached;
+}
+
+bool VirtualGamepad::takeRumble(void *userdata, quint16 low, quint16 high)
+{
+    auto *pad = static_cast<VirtualGamepad *>(userdata);
+    const QMutexLocker locker(&pad->callsMutex_);
+    pad->rumbles_.append({low, high, pad->clock_.elapsed()});
+    return true;
+}
+
+bool VirtualGamepad::takeLight(void *userdata, quint8 red, quint8 green, quint8 blue)
+{
+    auto *pad = static_cast<VirtualGamepad *>(userdata);
+    const QMutexLocker locker(&pad->callsMutex_);
+    pad->lights_.append(QColor(red, green, blue));
+    return true;
+}
+
+QList<VirtualGamepad::Rumble> VirtualGamepad::rumbles() const
+{
+    const QMutexLocker locker(&callsMutex_);
+    return rumbles_;
+}
+
+QList<QColor> VirtualGamepad::lights() const
+{
+    const QMutexLocker locker(&callsMutex_);
+    return lights_;
 }
 
 void VirtualGamepad::setHeadlessHints()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 class QObject;
@@ -35,6 +38,19 @@ public:
                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
         quint16 vendor = 0;
         quint16 product = 0;
+        // Whether it has a rumble motor and a light; SDL reports them as the gamepad's
+        // capabilities, and the calls that reach them are recorded.
+        bool rumble = false;
+        bool light = false;
+    };
+
+    // A call that reached the rumble motor: both strengths 0 end a rumble.
+    struct Rumble
+    {
+        quint16 low = 0;
+        quint16 high = 0;
+        // Milliseconds since the controller was attached.
+        qint64 at = 0;
     };
 
     // Attaches a controller of the given shape (a full one by default); check isAttached().
@@ -58,6 +74,11 @@ public:
     // Unplugs the controller; SDL reports the removal at the next poll.
     bool detach();
 
+    // What reached the motor and the light so far, in order; SDL may call them from the thread
+    // that pumps its events.
+    [[nodiscard]] QList<Rumble> rumbles() const;
+    [[nodiscard]] QList<QColor> lights() const;
+
     // SDL hints for machines without udev, /dev/input, HID access or a display. Call before
     // SDL_Init.
     static void setHeadlessHints();
@@ -67,8 +88,14 @@ public:
 
 private:
     void replaceMapping(const QString &name) const;
+    static bool takeRumble(void *userdata, quint16 low, quint16 high);
+    static bool takeLight(void *userdata, quint8 red, quint8 green, quint8 blue);
 
     QList<int> axes_;
     QList<int> buttons_;
     quint32 instanceId_ = 0;
+    mutable QMutex callsMutex_;
+    QElapsedTimer clock_;
+    QList<Rumble> rumbles_;
+    QList<QColor> lights_;
 };
