@@ -6,6 +6,7 @@
 #include "input/pad.h"
 #include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
+#include "mapping/mappingdebug.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
 #include "motion/stopallbutton.h"
@@ -14,7 +15,6 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -194,7 +194,7 @@ void Body::reportFindings(const ConfigStore &store)
     // The panel shows the first ones only: thousands of lines would hold up the start.
     constexpr qsizetype shown = 100;
     for (qsizetype i = 0; i < findings.size(); ++i) {
-        qDebug().noquote() << findings.at(i);
+        qCDebug(lcMapping).noquote() << findings.at(i);
         if (i < shown)
             emit log(findings.at(i), orange);
     }

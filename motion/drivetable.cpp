@@ -8,8 +8,8 @@
 #include "mapping/controllercatalogue.h"
 #include "mapping/firstids.h"
 #include "motion/linechecks.h"
+#include "motion/motiondebug.h"
 
-#include <QDebug>
 #include <QLabel>
 
 namespace {
@@ -169,8 +169,9 @@ void DriveTable::load(const ConfigStore &store, const ActionTable &actions,
             continue;
         }
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("DRIVE %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcMotion).noquote()
+                << QStringLiteral("DRIVE %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         Drive &parsed = reading.drive;

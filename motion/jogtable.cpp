@@ -7,8 +7,8 @@
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
 #include "motion/linechecks.h"
+#include "motion/motiondebug.h"
 
-#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -134,8 +134,9 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
             continue;
         }
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcMotion).noquote()
+                << QStringLiteral("JOG %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         const Jog &parsed = reading.jog;

@@ -3,8 +3,8 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
+#include "readings/readingsdebug.h"
 
-#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -65,8 +65,9 @@ void WatchTable::load(const ConfigStore &store)
         if (ids.contains(id))
             reading.problems.prepend(ids.duplicateText(id));
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("WATCH %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcReadings).noquote()
+                << QStringLiteral("WATCH %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         ids.claim(id);

@@ -1,6 +1,7 @@
 #include "commandregistry.h"
 
-#include <QDebug>
+#include "starsdebug.h"
+
 #include <QStringList>
 
 #include <utility>
@@ -15,16 +16,16 @@ void CommandRegistry::add(int id, const QString &name, const QString &help,
 {
     // An entry with the "not found" id would be found for every unknown name.
     if (id == NotFound) {
-        qDebug() << "Reserved id" << id << name << help;
+        qCDebug(lcStars) << "Reserved id" << id << name << help;
         return;
     }
     for (const CommandEntry &e : std::as_const(entries_)) {
         if (e.id == id) {
-            qDebug() << "Duplicated id" << id << name << help;
+            qCDebug(lcStars) << "Duplicated id" << id << name << help;
             return;
         }
         if (e.name == name) {
-            qDebug() << "Duplicated msg" << id << name << help;
+            qCDebug(lcStars) << "Duplicated msg" << id << name << help;
             return;
         }
     }

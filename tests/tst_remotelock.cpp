@@ -3,13 +3,11 @@
 #include "app/configstore.h"
 #include "lock/lockbanner.h"
 #include "log/logarea.h"
-#include "mapping/body.h"
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -57,9 +54,12 @@ qint16 raw(double v)
 
 } // namespace
 
-class tst_RemoteLock : public QObject
+class tst_RemoteLock : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_RemoteLock();
 
 private slots:
     void initTestCase();
@@ -95,48 +95,31 @@ private:
     [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
     [[nodiscard]] QStringList logs() const { return logMessages(*body_); }
     [[nodiscard]] LockBanner *banner() const { return body_->findChild<LockBanner *>(); }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
 };
+
+tst_RemoteLock::tst_RemoteLock()
+    : BodyFixture("k0\nk1\n")
+{
+}
 
 void tst_RemoteLock::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keys(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keys.open(QIODevice::WriteOnly));
-    keys.write("k0\nk1\n");
+    prepare();
 }
 
 void tst_RemoteLock::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    startServer();
 }
 
 void tst_RemoteLock::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    stopWindowAndServer();
 }
 
 void tst_RemoteLock::startWith(const QByteArray &config)
 {
-    body_.reset();
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(base + config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    startBody(base + config);
     server_->clearReceived();
 }
 
