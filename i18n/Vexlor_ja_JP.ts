@@ -128,6 +128,10 @@
         <source>Stop all pressed in the window</source>
         <translation>ウィンドウで全停止が押されました</translation>
     </message>
+    <message>
+        <source>Drives</source>
+        <translation>ドライブ</translation>
+    </message>
 </context>
 <context>
     <name>ButtonCatalogue</name>
@@ -211,6 +215,62 @@
     <message>
         <source>Select %1</source>
         <translation>%1 を選択</translation>
+    </message>
+</context>
+<context>
+    <name>DriveEngine</name>
+    <message>
+        <source>%1 did not say its motor stopped within %2 s: %3 stays at rest until its input is back at rest</source>
+        <translation>%1 から %2 秒以内にモータ停止の知らせがありません: 入力が中立に戻るまで %3 は動かしません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
+        <translation>
+            <numerusform>%1 が %2 の停止を確認しません (%3 を %n 回送信): モータがまだ動いている可能性があります</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DriveTable</name>
+    <message>
+        <source>Drives</source>
+        <translation>ドライブ</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation>コントローラ</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>入力</translation>
+    </message>
+    <message>
+        <source>Node</source>
+        <translation>ノード</translation>
+    </message>
+    <message>
+        <source>Plus Command</source>
+        <translation>プラス方向コマンド</translation>
+    </message>
+    <message>
+        <source>Minus Command</source>
+        <translation>マイナス方向コマンド</translation>
+    </message>
+    <message>
+        <source>Stop Command</source>
+        <translation>停止コマンド</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>Using</source>
+        <translation>使用</translation>
     </message>
 </context>
 <context>
