@@ -5,61 +5,61 @@
     <name>ActionSetTable</name>
     <message>
         <source>Action Sets</source>
-        <translation>動作セット</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Set Name</source>
-        <translation>セット名</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Status</source>
-        <translation>状態</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ActionTable</name>
     <message>
         <source>Actions</source>
-        <translation>動作</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Name</source>
-        <translation>名前</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Command</source>
-        <translation>コマンド</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Parameter</source>
-        <translation>パラメータ</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Using</source>
-        <translation>使用</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>AssignTable</name>
     <message>
         <source>Assigns</source>
-        <translation>割り当て</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Controller ID</source>
-        <translation>コントローラID</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Events</source>
-        <translation>イベント</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>ActionIds</source>
-        <translation>動作ID</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Actions</source>
-        <translation>動作</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -74,23 +74,23 @@
     </message>
     <message>
         <source>Actions</source>
-        <translation>動作</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Buttons</source>
-        <translation>ボタン</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Action Sets</source>
-        <translation>動作セット</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Controllers</source>
-        <translation>コントローラ</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Assigns</source>
-        <translation>割り当て</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Jogs</source>
@@ -137,15 +137,15 @@
     <name>ButtonCatalogue</name>
     <message>
         <source>Buttons</source>
-        <translation>ボタン</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>ID of Button</source>
-        <translation>ボタンID</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Name of Button</source>
-        <translation>ボタン名</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -179,22 +179,22 @@
     <name>ControllerCatalogue</name>
     <message>
         <source>Controllers</source>
-        <translation>コントローラ</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Type Id</source>
-        <translation>種別ID</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Other Info</source>
-        <translation>その他の情報</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>Dispatcher</name>
     <message>
         <source>Stars: %1 %2</source>
-        <translation>Stars宛: %1 %2</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source> (not sent: locked by %1)</source>
@@ -206,15 +206,15 @@
     </message>
     <message>
         <source>Activate %1</source>
-        <translation>%1 を有効化</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Deactivate %1</source>
-        <translation>%1 を無効化</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Select %1</source>
-        <translation>%1 を選択</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -547,7 +547,7 @@
     </message>
     <message>
         <source>---- Snd %1</source>
-        <translation>---- 送信 %1</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -594,7 +594,7 @@
     </message>
     <message>
         <source>msg from stars[%1]</source>
-        <translation>Starsから受信[%1]</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Reconnected to %1</source>
@@ -602,23 +602,23 @@
     </message>
     <message>
         <source>Connected To Stars</source>
-        <translation>Starsに接続しました</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>I have no key to exchange with Stars.</source>
-        <translation>Starsと交換するキーがありません。</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>sending key [%1][%2]</source>
-        <translation>キー送信 [%1][%2]</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>opening key file [%1]</source>
-        <translation>keyファイルを開きます [%1]</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Can&apos;t open key file [%1]</source>
-        <translation>keyファイルを開けません [%1]</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>1 line logged as sent did not go out: the connection ended</source>

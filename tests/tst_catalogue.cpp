@@ -190,9 +190,52 @@ static const QList<QPair<QString, QString>> untranslatedEntries = {
     {"Stars", "localhost"},
 };
 
+// The window's own texts that the first catalogue did not carry (the table windows' titles and
+// columns, the table buttons, the dispatch's and the log-in's log lines): they show as written in
+// the Japanese interface too, as they always did, so that the log reads the same in both.
+static const QList<QPair<QString, QString>> asWrittenEntries = {
+    {"ActionSetTable", "Action Sets"},
+    {"ActionSetTable", "Set Name"},
+    {"ActionSetTable", "Status"},
+    {"ActionTable", "Actions"},
+    {"ActionTable", "Name"},
+    {"ActionTable", "Command"},
+    {"ActionTable", "Parameter"},
+    {"ActionTable", "Using"},
+    {"AssignTable", "Assigns"},
+    {"AssignTable", "Controller ID"},
+    {"AssignTable", "Events"},
+    {"AssignTable", "ActionIds"},
+    {"AssignTable", "Actions"},
+    {"Body", "Actions"},
+    {"Body", "Buttons"},
+    {"Body", "Action Sets"},
+    {"Body", "Controllers"},
+    {"Body", "Assigns"},
+    {"ButtonCatalogue", "Buttons"},
+    {"ButtonCatalogue", "ID of Button"},
+    {"ButtonCatalogue", "Name of Button"},
+    {"ControllerCatalogue", "Controllers"},
+    {"ControllerCatalogue", "Type Id"},
+    {"ControllerCatalogue", "Other Info"},
+    {"Dispatcher", "Stars: %1 %2"},
+    {"Dispatcher", "Activate %1"},
+    {"Dispatcher", "Deactivate %1"},
+    {"Dispatcher", "Select %1"},
+    {"Stars", "---- Snd %1"},
+    {"StarsLink", "msg from stars[%1]"},
+    {"StarsLink", "Connected To Stars"},
+    {"StarsLink", "I have no key to exchange with Stars."},
+    {"StarsLink", "sending key [%1][%2]"},
+    {"StarsLink", "opening key file [%1]"},
+    {"StarsLink", "Can't open key file [%1]"},
+};
+
 bool tst_Catalogue::keptUntranslated(const Message &m)
 {
-    return m.comment.isEmpty() && untranslatedEntries.contains({m.context, m.source});
+    return m.comment.isEmpty()
+        && (untranslatedEntries.contains({m.context, m.source})
+            || asWrittenEntries.contains({m.context, m.source}));
 }
 
 void tst_Catalogue::initTestCase()
@@ -297,7 +340,7 @@ void tst_Catalogue::firstEntries_data()
 
     for (const auto &[context, source, translation] : translatedEntries)
         QTest::newRow(qPrintable(context + u' ' + source)) << context << source << translation;
-    for (const auto &[context, source] : untranslatedEntries) {
+    for (const auto &[context, source] : untranslatedEntries + asWrittenEntries) {
         QTest::newRow(qPrintable(QStringLiteral("%1 %2 untranslated").arg(context, source)))
             << context << source << QString();
     }
