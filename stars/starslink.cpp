@@ -5,6 +5,12 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Shown in place of the key: the key itself never reaches the log.
@@ -17,6 +23,23 @@ constexpr qsizetype maxShownAnswer = 200;
 QString shortened(const QString &text)
 {
     return text.size() <= maxShownAnswer ? text : text.left(maxShownAnswer) + QStringLiteral("...");
+}
+
+// Ends the sending side only: what was written goes out, followed by the end of the stream, and
+// the socket still reads. A socket closed while bytes it received are unread makes the system
+// reset the connection, and a reset drops what was written but not yet sent: a stop written
+// just before the close would be lost while a node's events keep coming in.
+bool shutDownSending(QTcpSocket &socket)
+{
+    socket.flush();
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || socket.bytesToWrite() > 0)
+        return false;
+#ifdef Q_OS_WIN
+    return ::shutdown(SOCKET(fd), SD_SEND) == 0;
+#else
+    return ::shutdown(int(fd), SHUT_WR) == 0;
+#endif
 }
 
 } // namespace
@@ -64,8 +87,15 @@ StarsLink::~StarsLink()
     // The socket outlives this part of the link: it must not call back into it.
     disconnect(socket_, nullptr, this, nullptr);
     disconnect(socket_, nullptr, flush_, nullptr);
-    if (state_ == State::LoggedIn)
-        socket_->close();
+    if (state_ != State::LoggedIn)
+        return;
+    // The program ends: the server gets what was written (the last stops) and the end; what it
+    // sent is taken in first, so that as little as possible is unread at the close.
+    if (shutDownSending(*socket_)) {
+        socket_->waitForReadyRead(0);
+        socket_->readAll();
+    }
+    socket_->close();
 }
 
 void StarsLink::setState(State s, bool endCycle)
@@ -198,9 +228,16 @@ void StarsLink::userRequest(const QString &host, quint16 port)
         if (state_ != State::LoggedIn)
             break;
         setState(State::Closing);
-        socket_->close();
+        // The server closes its side when it reads the end; a socket whose writes wait closes
+        // once they are out.
+        if (!shutDownSending(*socket_))
+            socket_->disconnectFromHost();
         break;
     case State::Closing:
+        // The server is closing its side of the last connection: the new one follows.
+        host_ = host;
+        port_ = port;
+        connectAfterClose_ = true;
         break;
     }
 }
@@ -265,7 +302,10 @@ void StarsLink::onConnected()
 void StarsLink::onError()
 {
     // While retrying, attempts fail quietly: the user was told once when the retries started.
-    if (!retrying_ && state_ != State::Idle)
+    // The server's end of a connection the user closed is what was asked for.
+    const bool asked
+        = state_ == State::Closing && socket_->error() == QAbstractSocket::RemoteHostClosedError;
+    if (!retrying_ && state_ != State::Idle && !asked)
         emit log(tr("Stars server %1: %2").arg(endpoint(), socket_->errorString()), red);
     if (state_ == State::Connecting && socket_->state() == QAbstractSocket::UnconnectedState)
         attemptFailed();
@@ -303,6 +343,9 @@ void StarsLink::onDisconnected()
         break;
     }
     emit ended();
+    // Connect was pressed while the server closed its side: the new connection starts now.
+    if (state_ == State::Idle && std::exchange(connectAfterClose_, false))
+        startAttempt();
 }
 
 void StarsLink::onStateTimeout()
@@ -345,6 +388,12 @@ void StarsLink::onReadyRead()
 {
     const auto open
         = [this] { return reads() && socket_->state() == QAbstractSocket::ConnectedState; };
+    // While the server closes its side, what it still sends is read and dropped: left in the
+    // buffer it would keep the socket from seeing the server's end.
+    if (state_ == State::Closing) {
+        socket_->readAll();
+        return;
+    }
     if (!open())
         return;
     // A rejection or a failed write ends the connection inside the loop; lines still buffered

@@ -154,6 +154,8 @@ private:
     // Part of the state: a retry cycle is running (said once when it starts and once when it
     // succeeds; the button offers to stop it).
     bool retrying_ = false;
+    // Connect was asked while the last connection was closing.
+    bool connectAfterClose_ = false;
     QString nodeName_;
     QString keyFile_;
     QString host_;
