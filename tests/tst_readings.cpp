@@ -114,6 +114,7 @@ private slots:
     void readAtAGlance();
     void valuesLineUp();
     void atLimitMark();
+    void staleRowGreysItsMarks();
 
     void windowShowsReadings();
     void noWatchChangesNothing();
@@ -744,6 +745,31 @@ void tst_Readings::atLimitMark()
     QVERIFY(handedOn(1));
     QVERIFY(limit->state().invisible);
     QCOMPARE(shownMarks(1), QStringLiteral("moving"));
+}
+
+// Marks from before the connection ended may no longer hold: they stay where they are, greyed
+// like the value, until the node says again after the next log-in.
+void tst_Readings::staleRowGreysItsMarks()
+{
+    Node stage("Stage2Y");
+    QVERIFY(stage.logIn(server_->port()));
+    start("WATCH Y \"Stage Y\" Stage2Y\n");
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    stage.send("Stage2Y>System _ChangedIsBusy 1");
+    stage.send("Stage2Y>System _ChangedIsLimit 1");
+    stage.send("Stage2Y>System _ChangedValue 4");
+    QVERIFY(handedOn(3));
+    QCOMPARE(shownMarks(0), QStringLiteral("moving, at limit"));
+    QVERIFY(panel_->markLabel(0)->isEnabled());
+    QVERIFY(panel_->limitLabel(0)->isEnabled());
+
+    server_->closeClients();
+    QTRY_VERIFY(!stars_->isConnected());
+    panel_->flush();
+    QVERIFY(!panel_->valueLabel(0)->isEnabled());
+    QCOMPARE(shownMarks(0), QStringLiteral("moving, at limit"));
+    QVERIFY(!panel_->markLabel(0)->isEnabled());
+    QVERIFY(!panel_->limitLabel(0)->isEnabled());
 }
 
 // The panel sits below the table buttons and above the controllers and the log; it shows what
