@@ -106,6 +106,7 @@ private slots:
     void staleAfterDisconnect();
     void silentNodeGetsOneQuery();
     void unansweredQueryAskedAgainAtLogIn();
+    void queryLostWithItsNodeAskedAgainOnItsReturn();
     void errorsLoggedOnce();
     void flgonAnswers_data();
     void flgonAnswers();
@@ -495,6 +496,38 @@ void tst_Readings::unansweredQueryAskedAgainAtLogIn()
 // An error is logged once, not at every query that brings it again; another error, or the same
 // one after a value, is logged again. The server's answer for a node that is not connected is
 // such an error.
+// A query still unanswered when its node leaves the server is lost with it: the node's return
+// asks again, and a silent node is not left without a query for good.
+void tst_Readings::queryLostWithItsNodeAskedAgainOnItsReturn()
+{
+    const QString path = dir_.filePath(QStringLiteral("lost.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("WATCH X \"Stage X\" Stage1.X1 ask=GetValue\n");
+    file.close();
+    ConfigStore store;
+    QVERIFY(store.read(path));
+    WatchTable table;
+    table.load(store);
+    Watcher watcher;
+    QStringList sent;
+    watcher.setup(table, [&sent](const QString &node, const QString &text) {
+        sent.append(node + u' ' + text);
+        return true;
+    });
+    const QString query = QStringLiteral("Stage1.X1 GetValue");
+    watcher.loggedIn();
+    QCOMPARE(sent.count(query), 1);
+    // Back without having left: the query is still awaited.
+    watcher.nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 1);
+
+    watcher.nodeLeft(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 1);
+    watcher.nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 2);
+}
+
 void tst_Readings::errorsLoggedOnce()
 {
     Node stage("Stage2X");
