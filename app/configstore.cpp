@@ -1,8 +1,8 @@
 #include "configstore.h"
 
+#include "appdebug.h"
 #include "lineitems.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -73,8 +73,9 @@ bool ConfigStore::withinBounds(const QString &fileName, Reading &reading,
         && entryKeys_.size() - reading.firstEntry < maxIncludedEntries)
         return true;
     reading.stopped = true;
-    qDebug().nospace() << "INCLUDE beyond " << maxFileReads << " files or " << maxIncludedEntries
-                       << " entries is skipped, and every INCLUDE after it : " << fileName;
+    qCDebug(lcApp).nospace() << "INCLUDE beyond " << maxFileReads << " files or "
+                             << maxIncludedEntries
+                             << " entries is skipped, and every INCLUDE after it : " << fileName;
     addProblem(
         includedFrom,
         QStringLiteral("INCLUDE beyond %1 files or %2 entries is skipped, and every "
@@ -95,15 +96,16 @@ bool ConfigStore::readFile(const QString &fileName, Reading &reading, const Orig
     const QFileInfo info(fileName);
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
-        qDebug().nospace() << "INCLUDE of a file that is being read is skipped : " << fileName;
+        qCDebug(lcApp).nospace() << "INCLUDE of a file that is being read is skipped : "
+                                 << fileName;
         addProblem(includedFrom,
                    QStringLiteral("INCLUDE of a file that is being read is skipped : \"%1\"")
                        .arg(fileName));
         return false;
     }
     if (openFiles.size() >= maxIncludeDepth) {
-        qDebug().nospace() << "INCLUDE nested deeper than " << maxIncludeDepth
-                           << " files is skipped : " << fileName;
+        qCDebug(lcApp).nospace() << "INCLUDE nested deeper than " << maxIncludeDepth
+                                 << " files is skipped : " << fileName;
         addProblem(includedFrom,
                    QStringLiteral("INCLUDE nested deeper than %1 files is skipped : \"%2\"")
                        .arg(maxIncludeDepth)
@@ -115,7 +117,7 @@ bool ConfigStore::readFile(const QString &fileName, Reading &reading, const Orig
     QFile file(fileName);
     if (fileName.isEmpty() || (info.exists() && !info.isFile())
         || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().nospace() << "Can't open config file : " << fileName;
+        qCDebug(lcApp).nospace() << "Can't open config file : " << fileName;
         addProblem(includedFrom, QStringLiteral("Can't open config file : \"%1\"").arg(fileName));
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <algorithm>
+#include <chrono>
 
 FramePacer::FramePacer(QObject *parent)
     : QObject(parent)
@@ -53,9 +54,8 @@ void FramePacer::polled(bool changed)
     if (!followPolls_ || !requested_)
         return;
     const qint64 due = untilDue();
-    if (due > 0
-        || (changed && sinceFrame_.isValid()
-            && sinceFrame_.elapsed() < frameMs + longestWaitForQuietPoll)) {
+    const qint64 since = sinceFrame();
+    if (due > 0 || (changed && since != noFrameYet && since < frameMs + longestWaitForQuietPoll)) {
         emit waitsForPoll(int(due));
         return;
     }
@@ -65,15 +65,26 @@ void FramePacer::polled(bool changed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
+qint64 FramePacer::steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 FramePacer::sinceFrame() const
+{
+    return lastFrameAt_ == noFrameYet ? noFrameYet : clock_() - lastFrameAt_;
+}
+
 qint64 FramePacer::untilDue() const
 {
-    const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : qint64(frameMs);
-    return std::max<qint64>(0, frameMs - since);
+    const qint64 since = sinceFrame();
+    return since == noFrameYet ? 0 : std::max<qint64>(0, frameMs - since);
 }
 
 void FramePacer::showFrame()
 {
     requested_ = false;
-    sinceFrame_.start();
+    lastFrameAt_ = clock_();
     emit frame();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 // The display's clock. What only a person reads (the log panel, the controller panels) is
 // gathered as it comes and shown when `frame` is emitted: at most once per frame, and at the next
@@ -27,7 +27,14 @@ public:
     // How long past its time a frame waits for a poll that read no change.
     static constexpr int longestWaitForQuietPoll = 4;
 
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+
     explicit FramePacer(QObject *parent = nullptr);
+
+    // Replaces the pacer's clock, by which it tells whether a frame is due (for tests); call
+    // before the first frame. The frames of its own timer still come on the system's time.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // The pacer of the GUI thread, made on first use and owned by the application object.
     [[nodiscard]] static FramePacer &instance();
@@ -49,11 +56,17 @@ signals:
     void waitsForPoll(int ms);
 
 private:
+    static constexpr qint64 noFrameYet = -1;
+
+    [[nodiscard]] static qint64 steadyMs();
     void showFrame();
+    // Milliseconds since the last frame, or noFrameYet.
+    [[nodiscard]] qint64 sinceFrame() const;
     [[nodiscard]] qint64 untilDue() const;
 
     QTimer timer_;
-    QElapsedTimer sinceFrame_;
+    Clock clock_ {&FramePacer::steadyMs};
+    qint64 lastFrameAt_ = noFrameYet;
     bool followPolls_ = false;
     bool requested_ = false;
 };

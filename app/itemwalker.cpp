@@ -1,6 +1,6 @@
 #include "itemwalker.h"
 
-#include <QDebug>
+#include "appdebug.h"
 
 namespace {
 
@@ -57,9 +57,10 @@ QString ItemWalker::next()
         }
         unterminatedQuote_ = true;
         if (report_ == Warn) {
-            qDebug() << QStringLiteral(
-                            "In a line [%1] item is started from quote but not ended by quote")
-                            .arg(rest());
+            qCDebug(lcApp)
+                << QStringLiteral(
+                       "In a line [%1] item is started from quote but not ended by quote")
+                       .arg(rest());
         }
         pos_ = n;
         return line_.mid(i + 1).toString();
@@ -72,9 +73,9 @@ QString ItemWalker::next()
     quoteEndsBareItem_ = quoteEndsBareItem_ || quoteEnds;
     if (quoteEnds && report_ == Warn && !reportedQuoteEnd_) {
         reportedQuoteEnd_ = true;
-        qDebug() << QStringLiteral(
-                        "In a line [%1] item is started from not quote but ended by quote")
-                        .arg(rest());
+        qCDebug(lcApp) << QStringLiteral(
+                              "In a line [%1] item is started from not quote but ended by quote")
+                              .arg(rest());
     }
     pos_ = k;
     return line_.mid(i, k - i).toString();

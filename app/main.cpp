@@ -1,3 +1,4 @@
+#include "app/appdebug.h"
 #include "app/configstore.h"
 #include "app/language.h"
 #include "app/signalwatcher.h"
@@ -130,6 +131,7 @@ int checkConfiguration(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    printProgramDiagnosticsBare();
     switch (const Request r = request(argc, argv)) {
     case Request::Help:
     case Request::Version:

@@ -4,6 +4,7 @@
 #include <QString>
 
 struct Action;
+struct Drive;
 struct Jog;
 class QLabel;
 
@@ -17,6 +18,8 @@ struct ActionSet
     QList<Action *> actions;
     // Jogs named on the line; they are switched with the actions.
     QList<Jog *> jogs;
+    // Drives named on the line; they are switched with the actions.
+    QList<Drive *> drives;
     QLabel *nameLabel = nullptr;
     QLabel *statusLabel = nullptr;
 

@@ -3,6 +3,8 @@
 #include "action.h"
 #include "actiontable.h"
 #include "app/configstore.h"
+#include "motion/drive.h"
+#include "motion/drivetable.h"
 #include "motion/jog.h"
 #include "motion/jogtable.h"
 
@@ -15,6 +17,8 @@ void switchSet(ActionSet &set, bool on)
         action->setUsing(on);
     for (Jog *jog : std::as_const(set.jogs))
         jog->setUsing(on);
+    for (Drive *drive : std::as_const(set.drives))
+        drive->setUsing(on);
 }
 
 } // namespace
@@ -24,12 +28,13 @@ ActionSetTable::ActionSetTable()
 {
 }
 
-void ActionSetTable::load(const ConfigStore &store, ActionTable &actions, JogTable *jogs)
+void ActionSetTable::load(const ConfigStore &store, ActionTable &actions, JogTable *jogs,
+                          DriveTable *drives)
 {
     if (!rows_.startLoading())
         return;
     for (const QString &value : store.values(QStringLiteral("SET")))
-        add(value, actions, jogs);
+        add(value, actions, jogs, drives);
     select(store.value(QStringLiteral("DEFAULT_SET"), QString()));
 }
 
@@ -43,7 +48,8 @@ ActionSetTable::Line ActionSetTable::parse(const QString &value, ItemWalker::Rep
     return line;
 }
 
-void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *jogs)
+void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *jogs,
+                         DriveTable *drives)
 {
     const Line line = parse(value);
     ActionSet set;
@@ -53,6 +59,8 @@ void ActionSetTable::add(const QString &value, ActionTable &actions, JogTable *j
             set.actions.append(action);
         else if (Jog *jog = jogs ? jogs->find(id) : nullptr)
             set.jogs.append(jog);
+        else if (Drive *drive = drives ? drives->find(id) : nullptr)
+            set.drives.append(drive);
     }
     const QStringList texts {set.name, QString()};
     rows_.append(std::move(set), texts, [](ActionSet &entry, const QList<QLabel *> &labels) {

@@ -9,6 +9,7 @@
 
 class ActionTable;
 class ConfigStore;
+class DriveTable;
 class JogTable;
 
 // The SET lines. Switching a set switches the using flag of each of its actions; sets are visited
@@ -29,9 +30,10 @@ public:
 
     ActionSetTable();
 
-    // Reads every SET line of the store against the complete action table (and jog table, when
-    // given), then selects the DEFAULT_SET; later calls do nothing.
-    void load(const ConfigStore &store, ActionTable &actions, JogTable *jogs = nullptr);
+    // Reads every SET line of the store against the complete action table (and the jog and drive
+    // tables, when given), then selects the DEFAULT_SET; later calls do nothing.
+    void load(const ConfigStore &store, ActionTable &actions, JogTable *jogs = nullptr,
+              DriveTable *drives = nullptr);
     // One SET line (the text after the key): the set's name, then the ids of its actions.
     [[nodiscard]] static Line parse(const QString &value,
                                     ItemWalker::Report report = ItemWalker::Warn);
@@ -48,7 +50,7 @@ public:
     [[nodiscard]] const TableWindow &window() const { return rows_.window(); }
 
 private:
-    void add(const QString &value, ActionTable &actions, JogTable *jogs);
+    void add(const QString &value, ActionTable &actions, JogTable *jogs, DriveTable *drives);
 
     TableRows<ActionSet> rows_;
 };

@@ -6,6 +6,7 @@
 #include "input/pad.h"
 #include "lock/lockbanner.h"
 #include "mapping/configcheck.h"
+#include "mapping/mappingdebug.h"
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
 #include "motion/stopallbutton.h"
@@ -14,7 +15,6 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -107,6 +107,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     reportFindings(store);
     setUpStars(store);
     setUpDispatch();
+    setUpDrives();
     setUpRemoteLock(store);
     setUpPadFeedback(store);
     setUpReadings();
@@ -155,6 +156,7 @@ void Body::connectTableButtons()
     connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
     connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
     connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(jogs.window()); });
+    connect(ShowDrives, &QPushButton::clicked, this, [this] { showWindow(drives.window()); });
 }
 
 void Body::loadTables(const ConfigStore &store)
@@ -164,9 +166,12 @@ void Body::loadTables(const ConfigStore &store)
     buttons.load(store);
     controllers.load(store);
     jogs.load(store, actions, buttons, controllers);
-    actionSets.load(store, actions, &jogs);
+    drives.load(store, actions, buttons, controllers);
+    actionSets.load(store, actions, &jogs, &drives);
     assigns.load(store, actions);
     watches.load(store);
+    // Only a configuration with drives has a list of them to show.
+    ShowDrives->setVisible(!drives.isEmpty());
     showSetStatus();
 }
 
@@ -189,7 +194,7 @@ void Body::reportFindings(const ConfigStore &store)
     // The panel shows the first ones only: thousands of lines would hold up the start.
     constexpr qsizetype shown = 100;
     for (qsizetype i = 0; i < findings.size(); ++i) {
-        qDebug().noquote() << findings.at(i);
+        qCDebug(lcMapping).noquote() << findings.at(i);
         if (i < shown)
             emit log(findings.at(i), orange);
     }
@@ -247,6 +252,28 @@ void Body::setUpDispatch()
     connect(qGuiApp, &QGuiApplication::aboutToQuit, &jogEngine, &JogEngine::stopAll);
 }
 
+void Body::setUpDrives()
+{
+    dispatcher.setDrives(driveEngine);
+    driveEngine.setup(drives.entries(),
+                      [this](const QString &node, const QString &text, DriveEngine::LineKind kind) {
+                          return dispatcher.sendToNode(node, text,
+                                                       kind == DriveEngine::LineKind::Stop);
+                      });
+    connect(&driveEngine, &DriveEngine::log, this, &Body::log);
+    // The nodes' answers to the drives' lines and their busy events.
+    connect(stars, &Stars::anyAns, &driveEngine, &DriveEngine::takeMessage);
+    connect(stars, &Stars::anyEvent, &driveEngine, &DriveEngine::takeMessage);
+    // The same stop causes as the jogs'.
+    connect(stars, &Stars::aboutToClose, &driveEngine, &DriveEngine::haltAll);
+    connect(stars, &Stars::flushed, &driveEngine, &DriveEngine::flushed);
+    connect(stars, &Stars::unflushedLost, &driveEngine, &DriveEngine::unflushedLost);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, &driveEngine, &DriveEngine::haltAll);
+#endif
+    connect(qGuiApp, &QGuiApplication::aboutToQuit, &driveEngine, &DriveEngine::stopAll);
+}
+
 void Body::setUpReadings()
 {
     watcher.setup(watches, [this](const QString &node, const QString &text) {
@@ -261,9 +288,11 @@ void Body::setUpReadings()
     QStringList watched;
     for (const Watch &w : watches.entries())
         watched.append(w.node);
-    nodeFollower.setup(watched, watched, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-    });
+    // The drives' nodes are followed here; the readings ask for their own.
+    nodeFollower.setup(
+        watched + driveEngine.nodes(), watched, [this](const QString &node, const QString &text) {
+            return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        });
     connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
     connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
     connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
@@ -273,7 +302,10 @@ void Body::setUpReadings()
 void Body::nodeLeft(const QString &node)
 {
     watcher.nodeLeft(node);
-    if (jogEngine.nodeLeft(node)) {
+    // Both are told: each marks the stops of its own moving motors as owed.
+    const bool jogMoving = jogEngine.nodeLeft(node);
+    const bool driveMoving = driveEngine.nodeLeft(node);
+    if (jogMoving || driveMoving) {
         emit log(tr("%1 left the server while moving: its stop goes out when it is back").arg(node),
                  QColor(255, 0, 0));
     } else {
@@ -286,6 +318,7 @@ void Body::nodeReturned(const QString &node)
     emit log(tr("%1 is back on the server").arg(node));
     // The stops it is owed first, then the readings' queries.
     jogEngine.nodeReturned(node);
+    driveEngine.nodeReturned(node);
     watcher.nodeReturned(node);
 }
 
@@ -294,6 +327,7 @@ void Body::setUpSession()
     // The owed stops are the first lines of a log-in; the readings' requests and queries come
     // after them, and only if those stops left the connection standing.
     session.addPart([this] { jogEngine.loggedIn(); }, [] {});
+    session.addPart([this] { driveEngine.loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
     session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
@@ -302,7 +336,7 @@ void Body::setUpSession()
 
 bool Body::movesAnything() const
 {
-    return !jogs.entries().empty();
+    return !jogs.entries().empty() || !drives.isEmpty();
 }
 
 void Body::setUpStopAll()
@@ -331,20 +365,25 @@ void Body::setUpPump(const ConfigStore &store)
     // The commands of one poll's changes leave in one write when the poll's events are handled.
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
     connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
-    connect(&sdl3c, &SDL3c::padDisconnected, &jogEngine, [this] {
-        jogEngine.padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
+    connect(&sdl3c, &SDL3c::padDisconnected, this, [this] {
+        const auto connected = [this](quint32 id) { return sdl3c.pads().find(id) != nullptr; };
+        jogEngine.padRemoved(connected);
+        driveEngine.padRemoved(connected);
     });
 }
 
 Body::~Body()
 {
-    // The client panel is still there: moving jogs stop before its connection closes.
+    // The client panel is still there: moving jogs and drives stop before its connection
+    // closes.
     jogEngine.stopAll();
+    driveEngine.stopAll();
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
     jogEngine.stopAll();
+    driveEngine.stopAll();
     emit finishing();
     QFrame::closeEvent(event);
 }
@@ -442,6 +481,7 @@ void Body::lockChanged(bool locked)
     // the unlock.
     if (locked) {
         jogEngine.haltAll();
+        driveEngine.haltAll();
         lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
     }
     lockBanner_->setVisible(locked);

@@ -9,6 +9,8 @@
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
 #include "mapping/dispatcher.h"
+#include "motion/driveengine.h"
+#include "motion/drivetable.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
 #include "nodes/nodefollower.h"
@@ -71,6 +73,7 @@ private:
     // Fills the client strip from the configuration and relays its log.
     void setUpStars(const ConfigStore &store);
     void setUpDispatch();
+    void setUpDrives();
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
@@ -98,6 +101,8 @@ private:
     AssignTable assigns;
     JogTable jogs;
     JogEngine jogEngine;
+    DriveTable drives;
+    DriveEngine driveEngine;
     WatchTable watches;
     Watcher watcher;
     RemoteLock remoteLock;

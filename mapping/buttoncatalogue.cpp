@@ -79,6 +79,15 @@ bool ButtonCatalogue::add(const QString &value)
     return true;
 }
 
+std::optional<QString> ButtonCatalogue::elementOf(const QString &id) const
+{
+    for (const ButtonEntry &entry : entries()) {
+        if (entry.id == id)
+            return entry.elementName;
+    }
+    return std::nullopt;
+}
+
 const ButtonEntry *ButtonCatalogue::findByElementName(const QString &elementName) const
 {
     // An entry whose element name is missing names no element, even one SDL gives no name.

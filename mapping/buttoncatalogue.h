@@ -49,6 +49,8 @@ public:
     // The first entry, in catalogue order, whose element name equals `elementName` exactly;
     // null for an empty name.
     [[nodiscard]] const ButtonEntry *findByElementName(const QString &elementName) const;
+    // The SDL element name of the first BUTTON line with the id; none when no line has it.
+    [[nodiscard]] std::optional<QString> elementOf(const QString &id) const;
     [[nodiscard]] const std::deque<ButtonEntry> &entries() const { return rows_.entries(); }
     [[nodiscard]] bool isEmpty() const { return rows_.entries().empty(); }
 

@@ -13,12 +13,14 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/drivetable.h"
 #include "motion/jogtable.h"
 #include "readings/watchtable.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -231,6 +233,9 @@ private:
     void checkButton(qsizetype entry);
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
+    void checkDrive(qsizetype entry);
+    // The SDL element name of a BUTTON id, as the tables look it up.
+    [[nodiscard]] std::optional<QString> elementOf(const QString &id) const;
     void checkDeadzone(qsizetype entry);
     void checkWatch(qsizetype entry);
     void checkRemoteLock(qsizetype entry);
@@ -249,6 +254,7 @@ private:
     FirstIds buttons_ {ButtonCatalogue::duplicate};
     FirstIds controllers_ {ControllerCatalogue::duplicate};
     FirstIds jogs_ {ActionTable::duplicate};
+    FirstIds drives_ {ActionTable::duplicate};
     // The ids of the WATCH lines read so far that the table takes.
     FirstIds watches_ {WatchTable::duplicate};
     FirstIds lockNodes_ {{"REMOTE_LOCK node", "is named already"}};
@@ -282,6 +288,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"CONTROLLER"},
         {"ASSIGN", &Checker::checkAssign},
         {"JOG", &Checker::checkJog},
+        {"DRIVE", &Checker::checkDrive},
         {"ASSIGN_ONCE", &Checker::checkAssign},
         {"AXIS_DEADZONE", &Checker::checkDeadzone},
         {"WATCH", &Checker::checkWatch},
@@ -417,14 +424,18 @@ void Checker::collectIds()
             buttonElements_.insert(id, element);
         }
     }
-    // A jog id is an action id: every ACTION line is read first, whatever the file order.
-    for (qsizetype i = 0; i < count; ++i) {
-        if (store_.entryKey(i).toUpper() != QLatin1String("JOG"))
-            continue;
-        const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
-        if (actions_.contains(id) || !jogs_.claim(id)) {
-            dropped_.insert(i);
-            report(i, jogs_.duplicateText(id));
+    // Jog and drive ids are action ids: every ACTION line is read first, whatever the file order,
+    // then the JOG lines, then the DRIVE lines, as the program loads them.
+    for (FirstIds *own : {&jogs_, &drives_}) {
+        const QLatin1String key(own == &jogs_ ? "JOG" : "DRIVE");
+        for (qsizetype i = 0; i < count; ++i) {
+            if (store_.entryKey(i).toUpper() != key)
+                continue;
+            const QString id = ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next();
+            if (actions_.contains(id) || (own != &jogs_ && jogs_.contains(id)) || !own->claim(id)) {
+                dropped_.insert(i);
+                report(i, own->duplicateText(id));
+            }
         }
     }
 }
@@ -473,7 +484,7 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list().isEmpty())
+        if (jogs_.list().isEmpty() && drives_.list().isEmpty())
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
         return;
     }
@@ -497,7 +508,7 @@ void Checker::checkSet(qsizetype entry)
         = ActionSetTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
     for (const QString &id : set.actionIds) {
         // Blanks at the end of the line give an empty item, which is no mistake.
-        if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id))
+        if (!id.isEmpty() && !actions_.contains(id) && !jogs_.contains(id) && !drives_.contains(id))
             reportMissing(entry, QStringLiteral("action"), id, actions_);
     }
 }
@@ -557,15 +568,29 @@ void Checker::checkJog(qsizetype entry)
 {
     JogTable::Names names;
     names.hasController = [this](const QString &id) { return controllers_.contains(id); };
-    names.elementOf = [this](const QString &id) -> std::optional<QString> {
-        const auto found = buttonElements_.constFind(id);
-        if (found == buttonElements_.cend())
-            return std::nullopt;
-        return *found;
-    };
+    names.elementOf = [this](const QString &id) { return elementOf(id); };
     const JogTable::Reading reading = JogTable::read(store_.entryRest(entry), names);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
+}
+
+void Checker::checkDrive(qsizetype entry)
+{
+    DriveTable::Names names;
+    names.hasController = [this](const QString &id) { return controllers_.contains(id); };
+    names.elementOf = [this](const QString &id) { return elementOf(id); };
+    names.hasAction = [this](const QString &id) { return actions_.contains(id); };
+    const DriveTable::Reading reading = DriveTable::read(store_.entryRest(entry), names);
+    for (const QString &problem : reading.problems + reading.warnings)
+        report(entry, problem);
+}
+
+std::optional<QString> Checker::elementOf(const QString &id) const
+{
+    const auto found = buttonElements_.constFind(id);
+    if (found == buttonElements_.cend())
+        return std::nullopt;
+    return *found;
 }
 
 // AXIS_DEADZONE names a BUTTON id, which must be an axis, and a value in [0, 1).
@@ -592,7 +617,7 @@ void Checker::checkWatch(qsizetype entry)
         report(entry, watches_.duplicateText(id));
     else if (reading.problems.isEmpty())
         watches_.claim(id);
-    for (const QString &problem : reading.problems + reading.warnings)
+    for (const QString &problem : reading.problems)
         report(entry, problem);
 }
 

@@ -5,6 +5,7 @@
 #include "mapping/action.h"
 #include "mapping/actionsettable.h"
 #include "mapping/assigntable.h"
+#include "motion/driveengine.h"
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
 
@@ -58,6 +59,8 @@ void Dispatcher::padChanged(const PadReading &pad, const QString &trigger, doubl
         }
     }
     jogs_.padChanged(pad, trigger);
+    if (drives_)
+        drives_->padChanged(pad, trigger);
 }
 
 bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isStop)
@@ -87,6 +90,8 @@ void Dispatcher::stopAll()
 {
     // Stops are never held back, not even by a lock.
     jogs_.sendEveryStop();
+    if (drives_)
+        drives_->sendEveryStop();
 }
 
 void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
@@ -113,4 +118,6 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
     }
     emit setsChanged();
     jogs_.usingChanged();
+    if (drives_)
+        drives_->usingChanged();
 }

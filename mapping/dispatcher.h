@@ -11,6 +11,7 @@
 
 class ActionSetTable;
 class AssignTable;
+class DriveEngine;
 class JogEngine;
 class PadReading;
 class RemoteLock;
@@ -34,6 +35,8 @@ public:
 
     // Call once before any change is dispatched.
     void setSender(Sender sender) { sender_ = std::move(sender); }
+    // The drives hear every change after the jogs, and stop with them.
+    void setDrives(DriveEngine &drives) { drives_ = &drives; }
 
     // The element with the BUTTON id `trigger` of `pad` changed to `value`.
     void padChanged(const PadReading &pad, const QString &trigger, double value);
@@ -60,6 +63,7 @@ private:
     ActionSetTable &sets_;
     const RemoteLock &lock_;
     JogEngine &jogs_;
+    DriveEngine *drives_ = nullptr;
     Sender sender_;
     OnceLatch onceLatch_;
     // The controller whose change is being dispatched, while it is.

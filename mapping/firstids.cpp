@@ -1,8 +1,7 @@
 #include "firstids.h"
 
 #include "app/optionreader.h"
-
-#include <QDebug>
+#include "mapping/mappingdebug.h"
 
 FirstIds::FirstIds(const Words &words)
     : words_(words)
@@ -30,7 +29,11 @@ QString FirstIds::duplicateText(const QString &id) const
 
 void FirstIds::sayDuplicate(const QString &id) const
 {
-    QDebug out = qDebug().nospace();
+    if (!lcMapping().isDebugEnabled())
+        return;
+    QDebug out = QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+                     .debug(lcMapping())
+                     .nospace();
     if (*words_.before)
         out << words_.before << ' ';
     out << id;

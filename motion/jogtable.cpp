@@ -3,21 +3,17 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
-#include "input/gamepadnames.h"
 #include "mapping/actiontable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "motion/linechecks.h"
+#include "motion/motiondebug.h"
 
-#include <QDebug>
 #include <cmath>
 
 namespace {
 
-bool isAxisName(const QString &element)
-{
-    static const QStringList axes = gamepadAxisNames();
-    return axes.contains(element);
-}
+using LineChecks::isAxisName;
 
 // Reads the options after the stop command into `jog`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
@@ -85,11 +81,7 @@ JogTable::Reading JogTable::read(const QString &value, const Names &names)
 
     if (jog.id.isEmpty())
         problems.append(QStringLiteral("no id"));
-    if (jog.controllerId.isEmpty())
-        problems.append(QStringLiteral("no controller"));
-    else if (!names.hasController(jog.controllerId))
-        problems.append(
-            QStringLiteral("controller %1 does not exist").arg(quoted(jog.controllerId)));
+    LineChecks::controller(jog.controllerId, names.hasController, problems);
 
     if (jog.axisId.isEmpty()) {
         problems.append(QStringLiteral("no axis"));
@@ -111,14 +103,7 @@ JogTable::Reading JogTable::read(const QString &value, const Names &names)
 
     readOptions(walk, jog, problems);
 
-    if (!jog.holdId.isEmpty()) {
-        const std::optional<QString> element = names.elementOf(jog.holdId);
-        if (!element)
-            problems.append(QStringLiteral("button %1 does not exist").arg(quoted(jog.holdId)));
-        else if (isAxisName(*element))
-            problems.append(QStringLiteral("hold %1 is the axis %2, not a button")
-                                .arg(quoted(jog.holdId), quoted(*element)));
-    }
+    LineChecks::holdButton(jog.holdId, names.elementOf, problems);
 
     if (!jog.command.isEmpty() && !jog.command.contains(QLatin1String("{value}"))) {
         reading.warnings.append(
@@ -136,13 +121,7 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
     Names names;
     names.hasController
         = [&controllers](const QString &id) { return controllers.find(id) != nullptr; };
-    names.elementOf = [&buttons](const QString &id) -> std::optional<QString> {
-        for (const ButtonEntry &entry : buttons.entries()) {
-            if (entry.id == id)
-                return entry.elementName;
-        }
-        return std::nullopt;
-    };
+    names.elementOf = [&buttons](const QString &id) { return buttons.elementOf(id); };
 
     // A jog id is an action id: the actions hold theirs first.
     FirstIds claimed(ActionTable::duplicate);
@@ -155,8 +134,9 @@ void JogTable::load(const ConfigStore &store, const ActionTable &actions,
             continue;
         }
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("JOG %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcMotion).noquote()
+                << QStringLiteral("JOG %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         const Jog &parsed = reading.jog;

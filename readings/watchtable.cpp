@@ -3,8 +3,8 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
+#include "readings/readingsdebug.h"
 
-#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -12,14 +12,6 @@ namespace {
 // The longest interval between two queries: a day.
 constexpr double maxEvery = 86400.0;
 constexpr int maxDecimals = 9;
-
-// Names the client panel answers by itself whatever their kind: a reply or an event with such a
-// name is taken as a request to this program and never reaches a watch.
-bool answeredByThePanel(const QString &name)
-{
-    return name == QLatin1String("Hello") || name == QLatin1String("Help")
-        || name == QLatin1String("IsBusy");
-}
 
 // Reads the options after the node into `watch`, naming every one that is wrong.
 void readOptions(ItemWalker &walk, Watch &watch, QStringList &problems)
@@ -57,18 +49,6 @@ WatchTable::Reading WatchTable::read(const QString &value)
         problems.append(QStringLiteral("no node"));
     readOptions(walk, watch, problems);
 
-    const std::pair<const char *, const QString *> names[] = {{"event", &watch.event},
-                                                              {"busy", &watch.busy},
-                                                              {"limit", &watch.limit},
-                                                              {"ask", &watch.ask}};
-    for (const auto &[option, name] : names) {
-        if (answeredByThePanel(*name)) {
-            reading.warnings.append(
-                QStringLiteral("warning: %1=%2 is a command Vexlor answers itself: the node's "
-                               "%2 never reaches the reading")
-                    .arg(QLatin1String(option), *name));
-        }
-    }
     return reading;
 }
 
@@ -85,8 +65,9 @@ void WatchTable::load(const ConfigStore &store)
         if (ids.contains(id))
             reading.problems.prepend(ids.duplicateText(id));
         if (!reading.problems.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("WATCH %1 left out: %2")
-                                      .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
+            qCDebug(lcReadings).noquote()
+                << QStringLiteral("WATCH %1 left out: %2")
+                       .arg(quoted(id), reading.problems.join(QStringLiteral("; ")));
             continue;
         }
         ids.claim(id);

@@ -14,12 +14,11 @@ class WatchTable
 {
 public:
     // One WATCH line read: the record, and what is wrong with it. A line with problems is not
-    // used; warnings leave it usable.
+    // used.
     struct Reading
     {
         Watch watch;
         QStringList problems;
-        QStringList warnings;
     };
 
     // Reads one WATCH line (its items after the key). The loader and the configuration check both

@@ -1,21 +1,35 @@
 #include "commandregistry.h"
 
-#include <QDebug>
+#include "starsdebug.h"
+
 #include <QStringList>
+
+#include <utility>
 
 void CommandRegistry::add(int id, const QString &name, const QString &help)
 {
+    add(id, name, help, nullptr);
+}
+
+void CommandRegistry::add(int id, const QString &name, const QString &help,
+                          std::function<QString(const AMsg &)> answer)
+{
+    // An entry with the "not found" id would be found for every unknown name.
+    if (id == NotFound) {
+        qCDebug(lcStars) << "Reserved id" << id << name << help;
+        return;
+    }
     for (const CommandEntry &e : std::as_const(entries_)) {
         if (e.id == id) {
-            qDebug() << "Duplicated id" << id << name << help;
+            qCDebug(lcStars) << "Duplicated id" << id << name << help;
             return;
         }
         if (e.name == name) {
-            qDebug() << "Duplicated msg" << id << name << help;
+            qCDebug(lcStars) << "Duplicated msg" << id << name << help;
             return;
         }
     }
-    entries_.append(CommandEntry {id, name, help});
+    entries_.append(CommandEntry {id, name, help, std::move(answer)});
 }
 
 int CommandRegistry::idOf(const QString &name) const
@@ -38,6 +52,15 @@ QString CommandRegistry::commandList() const
             names.append(e.name);
     }
     return names.join(u' ');
+}
+
+int CommandRegistry::nextFreeId() const
+{
+    // Added commands come after the built-in ones and the reserved id.
+    int id = NotFound + 1;
+    for (const CommandEntry &e : entries_)
+        id = qMax(id, e.id + 1);
+    return id;
 }
 
 const CommandEntry *CommandRegistry::find(const QString &name) const

@@ -2,15 +2,6 @@
 
 #include "app/settings.h"
 
-#include <QFile>
-#include <QTextStream>
-
-namespace {
-
-const QString historyFileName = QStringLiteral("SSVHistory.dat");
-
-} // namespace
-
 Stars::Stars(QWidget *parent)
     : QFrame(parent)
     , link_(new StarsLink(this))
@@ -18,9 +9,7 @@ Stars::Stars(QWidget *parent)
     qRegisterMetaType<AMsg>();
     setupUi(this);
 
-    commands_.add(0, QStringLiteral("Hello"), QStringLiteral("Answer greeting message"));
-    commands_.add(1, QStringLiteral("Help"), QStringLiteral("Show help message"));
-    commands_.add(2, QStringLiteral("IsBusy"), QStringLiteral("Answer if Marlox is busy"));
+    registerBuiltInCommands();
 
     stat_.setWidgets(statusL, connectB);
     stat_.setState(ConnectStat::Disconnected);
@@ -70,8 +59,7 @@ void Stars::showState()
         stat_.setState(ConnectStat::Connected);
         break;
     case StarsLink::State::AwaitingAnswer:
-    case StarsLink::State::KeyMissing:
-    case StarsLink::State::Rejected:
+    case StarsLink::State::LogInFailed:
         stat_.setState(ConnectStat::Connecting);
         break;
     case StarsLink::State::WaitingToRetry:
@@ -112,20 +100,12 @@ void Stars::receive(const QString &line)
 
 void Stars::newHost()
 {
-    QString host;
-    QString port;
-    readHistory(host, port);
-    if (hostLE->text() != host)
-        appendHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
+    history_.note(ServerHistory::Kind::Host, hostLE->text());
 }
 
 void Stars::newPort()
 {
-    QString host;
-    QString port;
-    readHistory(host, port);
-    if (portLE->text() != port)
-        appendHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
+    history_.note(ServerHistory::Kind::Port, portLE->text());
 }
 
 void Stars::connectToStars()
@@ -215,42 +195,51 @@ QString Stars::shown(const QString &line, SendResult result)
                                          : QStringLiteral("Stars is not ready (") + line + u')';
 }
 
+void Stars::registerBuiltInCommands()
+{
+    struct BuiltIn
+    {
+        int id;
+        const char *name;
+        const char *help;
+        std::function<QString(const AMsg &)> answer;
+    };
+    const BuiltIn builtIns[] = {
+        {0, "Hello", "Answer greeting message",
+         [this](const AMsg &) {
+             return QStringLiteral("Hello! I am %1. Nice to meet you!").arg(nameOnStarsLE->text());
+         }},
+        {1, "Help", "Show help message", [this](const AMsg &msg) { return answerHelp(msg); }},
+        {2, "IsBusy", "Answer if Marlox is busy",
+         [this](const AMsg &) { return busy_ ? QStringLiteral("1") : QStringLiteral("0"); }},
+    };
+    for (const BuiltIn &c : builtIns)
+        commands_.add(c.id, QString::fromLatin1(c.name), QString::fromLatin1(c.help), c.answer);
+}
+
 void Stars::handleMsg(const QString &line)
 {
     AMsg msg;
-    msg.parse(line);
-    const int id = commands_.idOf(msg.command);
-    if (!msg.valid)
+    if (!msg.parse(line))
         return;
-    switch (id) {
-    case 0:
-        sendAns(msg,
-                QStringLiteral("Hello! I am %1. Nice to meet you!").arg(nameOnStarsLE->text()));
+    // Only a request is answered: a reply or an event with a command's name is another node's
+    // news (answering a reply "@Hello" would start two greeters answering each other for ever).
+    const CommandEntry *command = msg.kind == AMsg::Ask ? commands_.find(msg.command) : nullptr;
+    if (command && command->answer) {
+        sendAns(msg, command->answer(msg));
+        return;
+    }
+    switch (msg.kind) {
+    case AMsg::Ask:
+        emit anyAsk(msg);
         break;
-    case 1:
-        answerHelp(msg);
+    case AMsg::Event:
+        emit anyEvent(msg);
         break;
-    case 2:
-        sendAns(msg, busy_ ? QStringLiteral("1") : QStringLiteral("0"));
+    case AMsg::Ans:
+        emit anyAns(msg);
         break;
     default:
-        if (const auto answer = addedAnswers_.constFind(id); answer != addedAnswers_.constEnd()) {
-            sendAns(msg, (*answer)(msg));
-            break;
-        }
-        switch (msg.kind) {
-        case AMsg::Ask:
-            emit anyAsk(msg);
-            break;
-        case AMsg::Event:
-            emit anyEvent(msg);
-            break;
-        case AMsg::Ans:
-            emit anyAns(msg);
-            break;
-        default:
-            break;
-        }
         break;
     }
 }
@@ -258,49 +247,14 @@ void Stars::handleMsg(const QString &line)
 void Stars::addCommand(const QString &name, const QString &help,
                        std::function<QString(const AMsg &)> answer)
 {
-    // The ids after the built-in ones, past the one that means "not found".
-    const int id = CommandRegistry::NotFound + 1 + int(addedAnswers_.size());
-    commands_.add(id, name, help);
-    if (commands_.idOf(name) == id)
-        addedAnswers_.insert(id, std::move(answer));
+    commands_.add(commands_.nextFreeId(), name, help, std::move(answer));
 }
 
-void Stars::answerHelp(const AMsg &aMsg)
+QString Stars::answerHelp(const AMsg &aMsg) const
 {
-    if (aMsg.params.isEmpty()) {
-        sendAns(aMsg, QStringLiteral("Commands : ") + commands_.commandList());
-    } else if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound) {
-        sendAns(aMsg, QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam));
-    } else {
-        sendAns(aMsg, QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam));
-    }
-}
-
-void Stars::readHistory(QString &host, QString &port) const
-{
-    QFile file(historyFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    host.clear();
-    port.clear();
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QStringList words = in.readLine().simplified().split(u' ', Qt::SkipEmptyParts);
-        if (words.size() < 2)
-            continue;
-        const QString key = words.at(0).toUpper();
-        if (key == QLatin1String("A:"))
-            host = words.at(1);
-        else if (key == QLatin1String("P:"))
-            port = words.at(1);
-    }
-}
-
-void Stars::appendHistory(const QString &text) const
-{
-    QFile file(historyFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    out << text;
+    if (aMsg.params.isEmpty())
+        return QStringLiteral("Commands : ") + commands_.commandList();
+    if (commands_.idOf(aMsg.firstParam) == CommandRegistry::NotFound)
+        return QStringLiteral("Er: Command [%1] not found.").arg(aMsg.firstParam);
+    return QStringLiteral(": ") + commands_.helpOf(aMsg.firstParam);
 }

@@ -5,11 +5,11 @@
 #include "stars/amsg.h"
 #include "stars/commandregistry.h"
 #include "stars/connectstat.h"
+#include "stars/serverhistory.h"
 #include "stars/starslink.h"
 
 #include <QColor>
 #include <QFrame>
-#include <QHash>
 
 #include <chrono>
 #include <functional>
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] static QString reasonText(SendResult result);
 
     // One more command the panel answers by itself, listed by Help after the built-in ones: an
-    // incoming `name` is answered with "@name " and what `answer` returns for it.
+    // incoming request `name` is answered with "@name " and what `answer` returns for it.
     void addCommand(const QString &name, const QString &help,
                     std::function<QString(const AMsg &)> answer);
 
@@ -121,17 +121,17 @@ private:
     SendResult writeLine(const QString &line);
     // The line, or the "Stars is not ready (...)" text when it was not written.
     [[nodiscard]] static QString shown(const QString &line, SendResult result);
+    // Hello, Help and IsBusy, each with its answer.
+    void registerBuiltInCommands();
     void handleMsg(const QString &line);
-    void answerHelp(const AMsg &aMsg);
-    void readHistory(QString &host, QString &port) const;
-    void appendHistory(const QString &text) const;
+    // The answer to a Help request.
+    [[nodiscard]] QString answerHelp(const AMsg &aMsg) const;
 
     const QColor sendColor {0, 200, 120};
     ConnectStat stat_;
     StarsLink *link_ = nullptr;
     bool busy_ = false;
     CommandRegistry commands_;
-    // The answers of the commands added with addCommand(), by their registry ids.
-    QHash<int, std::function<QString(const AMsg &)>> addedAnswers_;
     bool logSendingMsg = false;
+    ServerHistory history_;
 };

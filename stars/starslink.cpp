@@ -1,16 +1,9 @@
 #include "starslink.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "stars/keyfile.h"
+
+#include <QRegularExpression>
 #include <QTcpSocket>
-#include <QTextStream>
-
-#include <utility>
-
-#ifdef Q_OS_LINUX
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace {
 
@@ -18,6 +11,13 @@ namespace {
 const QString keyMask = QStringLiteral("********");
 const QColor black(0, 0, 0);
 const QColor red(255, 0, 0);
+// The most of a server's line that goes into the log.
+constexpr qsizetype maxShownAnswer = 200;
+
+QString shortened(const QString &text)
+{
+    return text.size() <= maxShownAnswer ? text : text.left(maxShownAnswer) + QStringLiteral("...");
+}
 
 } // namespace
 
@@ -25,17 +25,20 @@ StarsLink::StarsLink(QObject *parent)
     : QObject(parent)
     // A child, so that it goes with the link even when no event loop runs any more.
     , socket_(new QTcpSocket(this))
+    , flush_(new FlushTracker(*socket_, this))
 {
     connect(socket_, &QTcpSocket::connected, this, &StarsLink::onConnected);
     connect(socket_, &QTcpSocket::disconnected, this, &StarsLink::onDisconnected);
     connect(socket_, &QTcpSocket::readyRead, this, &StarsLink::onReadyRead);
     connect(socket_, &QTcpSocket::errorOccurred, this, &StarsLink::onError);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &StarsLink::checkFlushed);
+    connect(socket_, &QTcpSocket::bytesWritten, flush_, &FlushTracker::check);
+    connect(flush_, &FlushTracker::flushed, this, &StarsLink::flushed);
+    connect(flush_, &FlushTracker::unflushedLost, this, &StarsLink::unflushedLost);
     // The last look at what the server's side acknowledged, while the socket is still there
     // to ask (its end may carry the acknowledgement of everything sent).
-    connect(socket_, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+    connect(socket_, &QTcpSocket::stateChanged, flush_, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::ClosingState)
-            checkFlushed();
+            flush_->check();
     });
     // A failed attempt is taken once the socket has said why (errorOccurred may come after the
     // state changed), hence queued.
@@ -54,19 +57,18 @@ StarsLink::StarsLink(QObject *parent)
     connect(&stateTimer_, &QTimer::timeout, this, &StarsLink::onStateTimeout);
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &StarsLink::onRetryTimer);
-    flushCheckTimer_.setInterval(20);
-    connect(&flushCheckTimer_, &QTimer::timeout, this, &StarsLink::checkFlushed);
 }
 
 StarsLink::~StarsLink()
 {
     // The socket outlives this part of the link: it must not call back into it.
     disconnect(socket_, nullptr, this, nullptr);
+    disconnect(socket_, nullptr, flush_, nullptr);
     if (state_ == State::LoggedIn)
         socket_->close();
 }
 
-void StarsLink::setState(State s)
+void StarsLink::setState(State s, bool endCycle)
 {
     // Each step gets the whole time for itself; only a logged-in or idle link waits unbounded.
     switch (s) {
@@ -75,10 +77,9 @@ void StarsLink::setState(State s)
         break;
     case State::AwaitingChallenge:
     case State::AwaitingAnswer:
-    case State::KeyMissing:
         stateTimer_.start(logInTimeout_);
         break;
-    case State::Rejected:
+    case State::LogInFailed:
     case State::Closing:
         stateTimer_.start(closeTimeout_);
         break;
@@ -92,12 +93,18 @@ void StarsLink::setState(State s)
         retryTimer_.start(reconnectMs_);
     else
         retryTimer_.stop();
-    // A new connection starts with no half line; a state that reads nothing keeps none.
+    // A new connection starts with no half line and nothing written; a state that reads nothing
+    // keeps no half line.
+    if (s == State::Connecting)
+        flush_->reset();
     if (s == State::AwaitingChallenge || !readsIn(s))
-        pending_.clear();
-    if (s == state_)
+        framer_.clear();
+    const bool retrying
+        = s == State::WaitingToRetry || (retrying_ && !endCycle && isAttemptStep(s));
+    if (s == state_ && retrying == retrying_)
         return;
     state_ = s;
+    retrying_ = retrying;
     emit stateChanged(s);
 }
 
@@ -106,12 +113,16 @@ bool StarsLink::readsIn(State s)
     switch (s) {
     case State::AwaitingChallenge:
     case State::AwaitingAnswer:
-    case State::KeyMissing:
     case State::LoggedIn:
         return true;
     default:
         return false;
     }
+}
+
+bool StarsLink::isAttemptStep(State s)
+{
+    return s == State::Connecting || s == State::AwaitingChallenge || s == State::AwaitingAnswer;
 }
 
 void StarsLink::setReconnectInterval(int ms)
@@ -124,8 +135,7 @@ void StarsLink::setReconnectInterval(int ms)
         return;
     }
     // An attempt under way may still log in; only its end is no longer retried.
-    retrying_ = false;
-    emit stateChanged(state_);
+    setState(state_, true);
 }
 
 StarsLink::SendResult StarsLink::unsentResult() const
@@ -135,8 +145,7 @@ StarsLink::SendResult StarsLink::unsentResult() const
         return SendResult::WriteFailed;
     case State::AwaitingChallenge:
     case State::AwaitingAnswer:
-    case State::KeyMissing:
-    case State::Rejected:
+    case State::LogInFailed:
         return SendResult::NotLoggedIn;
     default:
         return SendResult::NotConnected;
@@ -170,9 +179,15 @@ void StarsLink::userRequest(const QString &host, quint16 port)
         emit log(tr("Connection to %1 cancelled").arg(endpoint()), black);
         break;
     case State::AwaitingChallenge:
-        // Connected: the log-in is left to finish, within its own time-out.
+        // The button of a retry cycle stops it; otherwise it reads "Connect", and connects.
         if (retrying_)
             stopRetrying();
+        else
+            restartAttempt(host, port);
+        break;
+    case State::AwaitingAnswer:
+    case State::LogInFailed:
+        restartAttempt(host, port);
         break;
     case State::WaitingToRetry:
         stopRetrying();
@@ -185,9 +200,6 @@ void StarsLink::userRequest(const QString &host, quint16 port)
         setState(State::Closing);
         socket_->close();
         break;
-    case State::AwaitingAnswer:
-    case State::KeyMissing:
-    case State::Rejected:
     case State::Closing:
         break;
     }
@@ -202,6 +214,17 @@ void StarsLink::startAttempt()
     socket_->connectToHost(host_, port_);
 }
 
+void StarsLink::restartAttempt(const QString &host, quint16 port)
+{
+    const QString cancelled = endpoint();
+    setState(State::Idle);
+    socket_->abort();
+    emit log(tr("Log-in to %1 cancelled; connecting again").arg(cancelled), black);
+    host_ = host;
+    port_ = port;
+    startAttempt();
+}
+
 void StarsLink::attemptFailed()
 {
     if (reconnectMs_ <= 0) {
@@ -209,7 +232,6 @@ void StarsLink::attemptFailed()
         return;
     }
     if (!retrying_) {
-        retrying_ = true;
         emit log(tr("Retrying the connection to %1 every %2 s")
                      .arg(endpoint(), QString::number(reconnectMs_ / 1000.0)),
                  black);
@@ -220,7 +242,6 @@ void StarsLink::attemptFailed()
 void StarsLink::stopRetrying()
 {
     // Called while no connection is open or one is only being made: that attempt goes too.
-    retrying_ = false;
     setState(State::Idle);
     socket_->abort();
     emit log(tr("Stopped retrying the connection to %1").arg(endpoint()), black);
@@ -259,9 +280,7 @@ void StarsLink::onSocketUnconnected()
 
 void StarsLink::onDisconnected()
 {
-    flushCheckTimer_.stop();
-    if (std::exchange(unflushed_, false))
-        emit unflushedLost();
+    flush_->connectionEnded();
     switch (state_) {
     case State::AwaitingChallenge:
     case State::AwaitingAnswer:
@@ -269,16 +288,13 @@ void StarsLink::onDisconnected()
         // Nothing rejected the key: the server went away, and may come back.
         attemptFailed();
         break;
-    case State::KeyMissing:
-    case State::Rejected:
+    case State::LogInFailed:
         // A log-in that failed would only fail the same way again.
         if (reconnectMs_ > 0)
             emit log(tr("Log-in to %1 did not succeed; not retrying").arg(endpoint()), red);
-        retrying_ = false;
         setState(State::Idle);
         break;
     case State::Closing:
-        retrying_ = false;
         setState(State::Idle);
         break;
     case State::Idle:
@@ -304,7 +320,7 @@ void StarsLink::onStateTimeout()
         attemptFailed();
         return;
     case State::Closing:
-    case State::Rejected:
+    case State::LogInFailed:
         emit log(tr("Stars server %1 did not close the connection within %2 s; connection dropped")
                      .arg(endpoint(), QString::number(double(closeTimeout_.count()) / 1000)),
                  red);
@@ -314,7 +330,6 @@ void StarsLink::onStateTimeout()
         msg = tr("no challenge from the server within %1 s; connection closed");
         break;
     case State::AwaitingAnswer:
-    case State::KeyMissing:
         msg = tr("no answer to the key from the server within %1 s; connection closed");
         break;
     default:
@@ -328,35 +343,18 @@ void StarsLink::onStateTimeout()
 
 void StarsLink::onReadyRead()
 {
-    // The bytes go from the socket (whose own buffer is bounded too) into pending_, never more
-    // than one line's bound, and each byte is looked at once in the search for a line end.
-    while (reads() && socket_->state() == QAbstractSocket::ConnectedState) {
-        const qsizetype scanFrom = pending_.size();
-        const qint64 room = qMin(qint64(maxLineLength - scanFrom), socket_->bytesAvailable());
-        if (room <= 0)
-            break;
-        pending_.resize(scanFrom + room);
-        const qint64 got = socket_->read(pending_.data() + scanFrom, room);
-        pending_.resize(scanFrom + qMax(got, qint64(0)));
-        if (got <= 0)
-            break;
-        qsizetype start = 0;
-        for (qsizetype lf = pending_.indexOf('\n', scanFrom); lf >= 0;
-             lf = pending_.indexOf('\n', start)) {
-            handleLine(QString::fromUtf8(pending_.constData() + start, lf + 1 - start));
-            start = lf + 1;
-            // A rejection or a failed write ends the connection inside the loop; lines still
-            // buffered then belong to nobody.
-            if (!reads() || socket_->state() != QAbstractSocket::ConnectedState) {
-                pending_.clear();
-                return;
-            }
-        }
-        pending_.remove(0, start);
-    }
-    if (reads() && pending_.size() >= maxLineLength
-        && socket_->state() == QAbstractSocket::ConnectedState) {
-        pending_.clear();
+    const auto open
+        = [this] { return reads() && socket_->state() == QAbstractSocket::ConnectedState; };
+    if (!open())
+        return;
+    // A rejection or a failed write ends the connection inside the loop; lines still buffered
+    // then belong to nobody.
+    const LineFramer::Outcome outcome = framer_.read(*socket_, [&](QByteArrayView line) {
+        handleLine(QString::fromUtf8(line));
+        return open();
+    });
+    if (outcome == LineFramer::Outcome::TooLong && open()) {
+        framer_.clear();
         emit log(tr("line from the server too long; connection closed"), red);
         socket_->abort();
     }
@@ -369,24 +367,22 @@ void StarsLink::handleLine(const QString &line)
     case State::AwaitingChallenge:
         answerChallenge(line);
         break;
-    case State::AwaitingAnswer:
-    case State::KeyMissing:
+    case State::AwaitingAnswer: {
         if (!isAccepted(line)) {
-            setState(State::Rejected);
-            socket_->disconnectFromHost();
+            answerNotAccepted(line);
             break;
         }
+        const bool wasRetrying = retrying_;
         setState(State::LoggedIn);
         emit loggedIn();
         // The log-in's own first lines (stops owed from before) may have ended it again.
         if (state_ != State::LoggedIn)
             break;
-        if (retrying_) {
-            retrying_ = false;
+        if (wasRetrying)
             emit log(tr("Reconnected to %1").arg(endpoint()), black);
-        }
         emit log(tr("Connected To Stars"), black);
         break;
+    }
     case State::LoggedIn:
         emit messageLine(line);
         break;
@@ -397,39 +393,55 @@ void StarsLink::handleLine(const QString &line)
 
 void StarsLink::answerChallenge(const QString &challenge)
 {
-    readKeyFile();
-    if (keys_.isEmpty()) {
-        emit log(tr("I have no key to exchange with Stars."), black);
-        setState(State::KeyMissing);
+    const KeyFile keyFile = KeyFile::read(keyFile_);
+    emit log(tr("opening key file [%1]").arg(keyFile.path()), black);
+    switch (keyFile.problem()) {
+    case KeyFile::Problem::None:
+        break;
+    case KeyFile::Problem::CannotOpen:
+        emit log(tr("Can't open key file [%1]").arg(keyFile.path()), red);
+        break;
+    case KeyFile::Problem::NotRegular:
+        emit log(tr("Key file [%1] is not a regular file").arg(keyFile.path()), red);
+        break;
+    case KeyFile::Problem::TooLarge:
+        emit log(tr("Key file [%1] is larger than %2 KiB")
+                     .arg(keyFile.path(), QString::number(KeyFile::maxSize / 1024)),
+                 red);
+        break;
+    }
+    // No answer to a key can come when no key goes out: the connection ends now.
+    if (keyFile.keys().isEmpty()) {
+        logInFailed(tr("I have no key to exchange with Stars."));
         return;
     }
-    bool ok = false;
-    int n = challenge.trimmed().toInt(&ok, 10);
-    if (!ok)
-        n = 0;
-    // A negative challenge takes the non-negative remainder, so the index stays in the list.
-    const qsizetype count = keys_.size();
-    const qsizetype index = ((n % count) + count) % count;
+    const QString key = keyFile.keyFor(challenge);
     // A failed write has ended the connection, and the state with it.
-    if (write((nodeName_ + u' ' + keys_.at(index) + u'\n').toLatin1()) != SendResult::Written)
+    if (write((nodeName_ + u' ' + key + u'\n').toLatin1()) != SendResult::Written)
         return;
     emit log(tr("sending key [%1][%2]").arg(nodeName_, keyMask), black);
     setState(State::AwaitingAnswer);
 }
 
-void StarsLink::readKeyFile()
+void StarsLink::answerNotAccepted(const QString &line)
 {
-    keys_.clear();
-    const QString path = QFileInfo(keyFile_).absoluteFilePath();
-    emit log(tr("opening key file [%1]").arg(path), black);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        emit log(tr("Can't open key file [%1]").arg(path), black);
-        return;
-    }
-    QTextStream in(&file);
-    while (!in.atEnd())
-        keys_.append(in.readLine().simplified());
+    // The server's refusal, "System> Er: Bad node name or key" or "System>NODE Er: ...", in its
+    // own words; any other line is shown as it came.
+    static const QRegularExpression refusal(QStringLiteral("^System>\\S*\\s+Er:\\s*(.*)$"));
+    const QString text = line.simplified();
+    const QRegularExpressionMatch match = refusal.match(text);
+    if (match.hasMatch())
+        logInFailed(tr("Log-in refused by the server: %1").arg(shortened(match.captured(1))));
+    else
+        logInFailed(
+            tr("Log-in not accepted by the server, which answered: %1").arg(shortened(text)));
+}
+
+void StarsLink::logInFailed(const QString &why)
+{
+    emit log(why, red);
+    setState(State::LogInFailed);
+    socket_->disconnectFromHost();
 }
 
 bool StarsLink::isAccepted(const QString &line) const
@@ -451,47 +463,23 @@ void StarsLink::holdWrites()
 
 void StarsLink::releaseWrites()
 {
-    if (holds_ == 0 || --holds_ > 0 || heldLines_ == 0)
+    // Lines held on a connection that is gone were counted when their write failed.
+    if (holds_ == 0 || --holds_ > 0 || socket_->state() != QAbstractSocket::ConnectedState)
         return;
-    if (socket_->state() == QAbstractSocket::ConnectedState)
+    if (socket_->bytesToWrite() > 0)
         socket_->flush();
     // A reset found by the flush aborts the socket, and its buffer with the held lines in it.
     if (socket_->state() != QAbstractSocket::ConnectedState) {
-        reportHeldLinesLost();
+        reportLinesLost();
         return;
     }
-    heldLines_ = 0;
-    checkFlushed();
+    flush_->heldLinesWritten();
+    flush_->check();
 }
 
-void StarsLink::checkFlushed()
+void StarsLink::reportLinesLost()
 {
-    if (!unflushed_ || holds_ > 0 || socket_->bytesToWrite() > 0)
-        return;
-    // A line in the system's buffer is lost too when the connection is dropped.
-    if (unacknowledgedBytes() > 0) {
-        if (!flushCheckTimer_.isActive())
-            flushCheckTimer_.start();
-        return;
-    }
-    flushCheckTimer_.stop();
-    unflushed_ = false;
-    emit flushed();
-}
-
-qint64 StarsLink::unacknowledgedBytes() const
-{
-#ifdef Q_OS_LINUX
-    int bytes = 0;
-    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &bytes) == 0)
-        return bytes;
-#endif
-    return 0;
-}
-
-void StarsLink::reportHeldLinesLost()
-{
-    const int lines = std::exchange(heldLines_, 0);
+    const int lines = flush_->takeLostLines();
     if (lines == 1)
         emit log(tr("1 line logged as sent did not go out: the connection ended"), red);
     else if (lines > 1)
@@ -512,7 +500,7 @@ StarsLink::SendResult StarsLink::write(const QByteArray &bytes)
         socket_->flush();
     // A reset found by the flush aborts the socket, and its buffer with the bytes in it.
     if (socket_->state() != QAbstractSocket::ConnectedState) {
-        reportHeldLinesLost();
+        reportLinesLost();
         return SendResult::WriteFailed;
     }
     if (socket_->bytesToWrite() > maxPendingWrite) {
@@ -522,18 +510,16 @@ StarsLink::SendResult StarsLink::write(const QByteArray &bytes)
                      .arg(maxPendingWrite / 1024),
                  red);
         socket_->abort();
-        reportHeldLinesLost();
+        reportLinesLost();
         return SendResult::WriteFailed;
     }
     if (written != bytes.size()) {
         // Half a line must not be followed by the next one.
         socket_->abort();
-        reportHeldLinesLost();
+        reportLinesLost();
         return SendResult::WriteFailed;
     }
-    if (holds_ > 0)
-        heldLines_ = flushNow ? 0 : heldLines_ + 1;
-    unflushed_ = true;
-    checkFlushed();
+    flush_->lineTaken(!flushNow);
+    flush_->check();
     return SendResult::Written;
 }

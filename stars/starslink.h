@@ -1,20 +1,23 @@
 #pragma once
 
+#include "stars/flushtracker.h"
+#include "stars/lineframer.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 
 class QTcpSocket;
 
-// The connection to the STARS server and its key log-in, without widgets: one state, changed
-// only by setState(), and every event (connected, bytes, error, end of the connection, a log-in
-// step's time-out, the retry timer, the user's request) handled by the state it arrives in.
+// The connection to the STARS server and its key log-in, without widgets: one state (the step,
+// and whether it belongs to a retry cycle), changed only by setState(), and every event
+// (connected, bytes, error, end of the connection, a log-in step's time-out, the retry timer, the
+// user's request) handled by the state it arrives in.
 class StarsLink : public QObject
 {
     Q_OBJECT
@@ -25,8 +28,7 @@ public:
         Connecting, // host lookup and TCP connection under way
         AwaitingChallenge, // connected; the server's challenge has not come yet
         AwaitingAnswer, // the key line was written; the server's verdict is awaited
-        KeyMissing, // there was no key to send; the server's verdict is awaited all the same
-        Rejected, // the server did not accept the key; the connection is being closed
+        LogInFailed, // refused by the server, or no key to send; the connection is being closed
         LoggedIn,
         Closing, // the user asked to disconnect; the connection is being closed
         WaitingToRetry, // no connection; the retry timer runs
@@ -73,15 +75,16 @@ public:
     // are stopped, or a log-in fails.
     [[nodiscard]] bool isRetrying() const { return retrying_; }
     // Bytes of an unfinished incoming line held here (the socket's own buffer aside).
-    [[nodiscard]] qsizetype pendingLineBytes() const { return pending_.size(); }
+    [[nodiscard]] qsizetype pendingLineBytes() const { return framer_.pendingBytes(); }
     // What send() would report now if its bytes could not go out.
     [[nodiscard]] SendResult unsentResult() const;
     // The server of the current or last attempt as "host:port", for the messages about it.
     [[nodiscard]] QString endpoint() const;
 
     // The connect button or its slot: connects when idle, disconnects when logged in (after
-    // aboutToClose()), cancels a connection request and stops the retries while they are
-    // pending; a log-in step under way is left to finish.
+    // aboutToClose()), cancels a first connection request, and stops the retries while they
+    // are pending; a log-in under way (the challenge or the key's answer awaited, a failed
+    // log-in closing) is cancelled and a new attempt started.
     void userRequest(const QString &host, quint16 port);
     // Writes one encoded line when logged in.
     [[nodiscard]] SendResult send(const QByteArray &bytes);
@@ -112,10 +115,16 @@ signals:
     void vlog(const QString &msg, const QColor &c);
 
 private:
-    void setState(State s);
+    // Moves to `s`. The retry cycle goes on through the steps of an attempt and the wait for
+    // the next one, unless `endCycle`; any other state ends it.
+    void setState(State s, bool endCycle = false);
     void startAttempt();
     void attemptFailed();
     void stopRetrying();
+    // Drops the log-in under way and tries again with this host and port.
+    void restartAttempt(const QString &host, quint16 port);
+    // The log-in cannot succeed: says why in red and closes the connection.
+    void logInFailed(const QString &why);
 
     void onConnected();
     void onDisconnected();
@@ -127,29 +136,26 @@ private:
 
     void handleLine(const QString &line);
     void answerChallenge(const QString &challenge);
-    void readKeyFile();
+    // What the server answered in place of the acceptance, for the log.
+    void answerNotAccepted(const QString &line);
     [[nodiscard]] bool isAccepted(const QString &line) const;
-    // Says in the log how many held lines, logged as sent, were dropped with the connection.
-    void reportHeldLinesLost();
+    // Says in the log how many lines logged as sent were dropped with the write that failed.
+    void reportLinesLost();
     // Writes, and flushes unless writes are held; Written only when the socket is still
     // connected after it.
     [[nodiscard]] SendResult write(const QByteArray &bytes);
-    // Says flushed() when lines were taken and every buffer on the way is empty now.
-    void checkFlushed();
-    // Bytes written to the system's socket that the server's side has not acknowledged; 0 where
-    // the system does not tell.
-    [[nodiscard]] qint64 unacknowledgedBytes() const;
     [[nodiscard]] static bool readsIn(State s);
+    // The steps of one connection attempt, which a retry cycle goes through.
+    [[nodiscard]] static bool isAttemptStep(State s);
     [[nodiscard]] bool reads() const { return readsIn(state_); }
 
     QTcpSocket *socket_ = nullptr;
     State state_ = State::Idle;
-    // A retry cycle is running: said once when it starts and once when it succeeds, and the
-    // button offers to stop it.
+    // Part of the state: a retry cycle is running (said once when it starts and once when it
+    // succeeds; the button offers to stop it).
     bool retrying_ = false;
     QString nodeName_;
     QString keyFile_;
-    QStringList keys_;
     QString host_;
     quint16 port_ = 0;
     int reconnectMs_ = 0;
@@ -159,13 +165,7 @@ private:
     std::chrono::milliseconds logInTimeout_ = logInTimeout;
     std::chrono::milliseconds connectTimeout_ = connectTimeout;
     std::chrono::milliseconds closeTimeout_ = closeTimeout;
-    // The start of a line whose LF has not arrived yet; never more than maxLineLength bytes.
-    QByteArray pending_;
+    LineFramer framer_ {maxLineLength};
     int holds_ = 0;
-    // Lines written while held and not yet flushed.
-    int heldLines_ = 0;
-    // Lines were taken since the buffers were last seen empty.
-    bool unflushed_ = false;
-    // Looks again while lines wait in the system's buffer, which says nothing when it empties.
-    QTimer flushCheckTimer_;
+    FlushTracker *flush_ = nullptr;
 };

@@ -4,13 +4,11 @@
 // send what it always sent: a scripted run of the example configuration is compared with the
 // lines it sent before they existed.
 #include "app/configstore.h"
-#include "mapping/body.h"
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QFile>
 #include <QLabel>
@@ -150,9 +148,12 @@ QString stickText(int raw)
 
 } // namespace
 
-class tst_AssignOnce : public QObject
+class tst_AssignOnce : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_AssignOnce();
 
 private slots:
     void initTestCase();
@@ -170,7 +171,6 @@ private slots:
     void onceCheckedLikeAssign();
 
 private:
-    void startWith(const QByteArray &config);
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn(const QString &name);
     // Sets one input and waits until the controller's panel shows that the pump took it.
     void play(const Step &step);
@@ -182,49 +182,28 @@ private:
     void sentinel();
     [[nodiscard]] static QStringList findings(const QByteArray &config);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
     std::vector<std::unique_ptr<VirtualGamepad>> pads_;
 };
 
+tst_AssignOnce::tst_AssignOnce()
+    : BodyFixture("k0\nkey-1\n")
+{
+}
+
 void tst_AssignOnce::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    QVERIFY(keyFile.write("k0\nkey-1\n") > 0);
+    prepare();
 }
 
 void tst_AssignOnce::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    startServer();
 }
 
 void tst_AssignOnce::cleanup()
 {
     pads_.clear();
-    body_.reset();
-    server_.reset();
-}
-
-void tst_AssignOnce::startWith(const QByteArray &config)
-{
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    stopWindowAndServer();
 }
 
 std::unique_ptr<VirtualGamepad> tst_AssignOnce::plugIn(const QString &name)
@@ -242,13 +221,15 @@ void tst_AssignOnce::play(const Step &step)
     const QString element = QString::fromLatin1(step.element);
     QLabel *label = panelValueLabel(*body_, step.pad, element);
     QVERIFY2(label, step.element.constData());
-    const QString before = label->text();
+    // What the panel was last given, not what it shows: a new panel shows its first readings at
+    // its first frame, and a wait for any change would take that frame for the step.
+    const QString before = latestText(label);
     const qsizetype axis = axisNames.indexOf(element);
     if (axis >= 0)
         QVERIFY(pads_.at(step.pad)->setAxis(int(axis), qint16(step.value)));
     else
         QVERIFY(pads_.at(step.pad)->setButton(int(buttonNames.indexOf(element)), step.value != 0));
-    QTRY_VERIFY2(label->text() != before,
+    QTRY_VERIFY2(latestText(label) != before,
                  qPrintable(QStringLiteral("%1 = %2 on controller %3 not taken")
                                 .arg(element)
                                 .arg(step.value)
@@ -260,7 +241,7 @@ void tst_AssignOnce::playMarked(const Step &step)
     constexpr int rightY = 3;
     QLabel *marker = panelValueLabel(*body_, step.pad, QStringLiteral("righty"));
     QVERIFY(marker);
-    const QString before = marker->text();
+    const QString before = latestText(marker);
     const QString element = QString::fromLatin1(step.element);
     const qsizetype axis = axisNames.indexOf(element);
     if (axis >= 0)
@@ -268,7 +249,7 @@ void tst_AssignOnce::playMarked(const Step &step)
     else
         QVERIFY(pads_.at(step.pad)->setButton(int(buttonNames.indexOf(element)), step.value != 0));
     QVERIFY(pads_.at(step.pad)->setAxis(rightY, before == stickText(1000) ? -1000 : 1000));
-    QTRY_VERIFY2(marker->text() != before, qPrintable(element));
+    QTRY_VERIFY2(latestText(marker) != before, qPrintable(element));
 }
 
 void tst_AssignOnce::sentinel()
@@ -302,7 +283,7 @@ void tst_AssignOnce::exampleRunSendsTheRecordedLines()
 {
     QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
     QVERIFY(example.open(QIODevice::ReadOnly));
-    startWith(example.readAll());
+    startBody(example.readAll());
     for (const QString &name : {QStringLiteral("First Pad"), QStringLiteral("Second Pad")}) {
         pads_.push_back(plugIn(name));
         QVERIFY(pads_.back());
@@ -397,7 +378,7 @@ void tst_AssignOnce::firing()
     QFETCH(QByteArray, steps);
     QFETCH(QByteArrayList, sent);
 
-    startWith(stickBase + lines);
+    startBody(stickBase + lines);
     for (int i = 0; i < controllers; ++i) {
         pads_.push_back(plugIn(QStringLiteral("Stick Pad %1").arg(i)));
         QVERIFY(pads_.back());
@@ -444,7 +425,7 @@ void tst_AssignOnce::deadzoneShown()
     QFETCH(int, raw);
     QFETCH(QString, shown);
 
-    startWith(stickBase + "CONTROLLER C1 \"*\" \"*\"\n" + lines + "\n");
+    startBody(stickBase + "CONTROLLER C1 \"*\" \"*\"\n" + lines + "\n");
     pads_.push_back(plugIn(QStringLiteral("Stick Pad")));
     QVERIFY(pads_.back());
     play({0, "leftx", 20000});

@@ -1,13 +1,11 @@
 // The whole program in one process: the example configuration, the real main window, SDL's
 // virtual controllers and a STARS-like server on the loopback address.
 #include "app/configstore.h"
-#include "mapping/body.h"
 #include "mapping/tablewindow.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/messagecapture.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +16,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,9 +55,12 @@ QByteArrayList lines(const QList<QByteArray> &received)
 
 } // namespace
 
-class tst_Body : public QObject
+class tst_Body : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_Body();
 
 private slots:
     void initTestCase();
@@ -110,11 +110,7 @@ private slots:
 
 private:
     // A main window built from the example configuration, pointed at the test server.
-    void startExample(const QByteArray &extraLines = QByteArray(), bool waitForLogIn = true);
-    void startWith(const QByteArray &config, bool waitForLogIn = true,
-                   const QString &keyFile = QString());
-    // Waits until the client has logged in to the server that `rejected` watches.
-    void expectLogIn(const QSignalSpy &rejected) const;
+    void startExample(const QByteArray &extraLines = QByteArray(), LogIn logIn = LogIn::Wait);
     // The log panel shows lines at its next frame; what was logged so far is shown first.
     [[nodiscard]] QString logText() const
     {
@@ -136,71 +132,33 @@ private:
     // filled (active); empty when the strip is not shown.
     [[nodiscard]] QString setMarks() const;
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn(const QString &name, int panelsBefore);
-
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    // The port the configuration names: the server's, kept when a test replaces the server.
-    quint16 port_ = 0;
-    std::unique_ptr<Body> body_;
 };
+
+tst_Body::tst_Body()
+    : BodyFixture(keys)
+{
+}
 
 void tst_Body::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(keys);
+    prepare();
 }
 
 void tst_Body::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    port_ = server_->port();
+    startServer();
 }
 
 void tst_Body::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    stopWindowAndServer();
 }
 
-void tst_Body::startExample(const QByteArray &extraLines, bool waitForLogIn)
+void tst_Body::startExample(const QByteArray &extraLines, LogIn logIn)
 {
     QFile example(QStringLiteral(VEXLOR_EXAMPLES "/config.cfg"));
     QVERIFY(example.open(QIODevice::ReadOnly));
-    STEP(startWith(example.readAll() + "\n" + extraLines, waitForLogIn));
-}
-
-void tst_Body::startWith(const QByteArray &config, bool waitForLogIn, const QString &keyFile)
-{
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config);
-    file.write(serverConfigLines(
-        port_, keyFile.isEmpty() ? dir_.filePath(QStringLiteral("Vexlor.key")) : keyFile));
-    file.close();
-
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    const QSignalSpy rejected(server_.get(), &StarsServer::rejected);
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    if (waitForLogIn)
-        STEP(expectLogIn(rejected));
-}
-
-void tst_Body::expectLogIn(const QSignalSpy &rejected) const
-{
-    // A rejected key ends the wait at once: the client would not log in later. (A failing
-    // QTRY_VERIFY would also wait twice its time again before it fails.)
-    QVERIFY2(
-        QTest::qWaitFor([&] { return body_->stars_->isConnected() || !rejected.isEmpty(); }, 5000),
-        "no log-in within 5 s");
-    QVERIFY2(rejected.isEmpty(), "the server rejected the key");
+    STEP(startBody(example.readAll() + "\n" + extraLines, logIn));
 }
 
 QStringList tst_Body::logMessages() const
@@ -350,7 +308,7 @@ void tst_Body::logFileKeepsTheSession()
 
 void tst_Body::formAsTheUserSeesIt()
 {
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     QCOMPARE(body_->windowTitle(), QStringLiteral("Vexlor"));
     QCOMPARE(body_->size(), QSize(648, 632));
     QCOMPARE(body_->ShowActions->text(), QStringLiteral("Actions"));
@@ -379,7 +337,7 @@ void tst_Body::formAsTheUserSeesIt()
 
 void tst_Body::tableButtonsShowWindows()
 {
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     const QList<QPair<QPushButton *, QString>> buttons
         = {{body_->ShowActions, QStringLiteral("Actions")},
            {body_->ShowActionSets, QStringLiteral("Action Sets")},
@@ -420,7 +378,7 @@ void tst_Body::tableButtonsShowWindows()
 
 void tst_Body::closingClosesEverything()
 {
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     QSignalSpy finishing(body_.get(), &Body::finishing);
     connect(body_.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
     body_->ShowActions->click();
@@ -434,7 +392,7 @@ void tst_Body::closingClosesEverything()
 
 void tst_Body::quitRequestFinishes()
 {
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     QSignalSpy finishing(body_.get(), &Body::finishing);
     SDL_Event event {};
     event.type = SDL_EVENT_QUIT;
@@ -444,7 +402,7 @@ void tst_Body::quitRequestFinishes()
 
 void tst_Body::panelsInRowsOfTheirOwn()
 {
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     auto first = plugIn(QStringLiteral("First Pad"), 0);
     QVERIFY(first);
     auto second = plugIn(QStringLiteral("Second Pad"), 1);
@@ -477,7 +435,7 @@ void tst_Body::panelsInRowsOfTheirOwn()
 void tst_Body::clientLinesReachTheLog()
 {
     const QString missing = dir_.filePath(QStringLiteral("missing.key"));
-    STEP(startWith({}, false, missing));
+    STEP(startBody({}, LogIn::DontWait, missing));
     QTRY_VERIFY(logText().contains(QLatin1String("I have no key to exchange with Stars.")));
     QVERIFY(logText().contains(QStringLiteral("Can't open key file [%1]").arg(missing)));
     QVERIFY(!body_->stars_->isConnected());
@@ -619,7 +577,7 @@ void tst_Body::axisAboveThresholdFiresAtEveryChange()
 
 void tst_Body::internalCommandEarlierInDispatch()
 {
-    STEP(startWith("ACTION Off \"Set off\" --DEACTIVE S\n"
+    STEP(startBody("ACTION Off \"Set off\" --DEACTIVE S\n"
                    "ACTION Move \"Move\" Motor \"Go 1\"\n"
                    "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
                    "SET S Move\n"
@@ -696,7 +654,7 @@ void tst_Body::internalCommands()
     QFETCH(QByteArrayList, sent);
     QFETCH(QString, statuses);
 
-    STEP(startWith("ACTION Cmd \"Command\" \"" + command + "\" \"" + parameter
+    STEP(startBody("ACTION Cmd \"Command\" \"" + command + "\" \"" + parameter
                    + "\"\n"
                      "ACTION InA \"In A\" Motor A\n"
                      "ACTION InB \"In B\" Motor B\n"
@@ -734,7 +692,7 @@ void tst_Body::internalCommands()
 
 void tst_Body::sameTriggerFiresEveryHoldingAssignment()
 {
-    STEP(startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
+    STEP(startBody("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
                    "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
                    "ACTION Go3 \"Go 3\" Motor \"Go 3\"\n"
                    "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
@@ -764,7 +722,7 @@ void tst_Body::sameTriggerFiresEveryHoldingAssignment()
 
 void tst_Body::commandsOfOnePollLeaveTogether()
 {
-    STEP(startWith("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
+    STEP(startBody("ACTION Go1 \"Go 1\" Motor \"Go 1\"\n"
                    "ACTION Go2 \"Go 2\" Motor \"Go 2\"\n"
                    "ACTION Out \"Out\" Shutter \"SetValue 0\"\n"
                    "CONTROLLER C1 \"*\" \"*\"\n"
@@ -863,7 +821,7 @@ void tst_Body::elementWithoutButtonLine()
 void tst_Body::loggedOutCommandIsLoggedNotWritten()
 {
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    STEP(startExample({}, false));
+    STEP(startExample({}, LogIn::DontWait));
     QTRY_COMPARE(server_->receivedLines().size(), 1);
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
@@ -923,7 +881,7 @@ void tst_Body::unsentCommandsMarked()
 
     if (server == QLatin1String("silent"))
         server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    STEP(startExample({}, server == QLatin1String("running")));
+    STEP(startExample({}, server == QLatin1String("running") ? LogIn::Wait : LogIn::DontWait));
     if (server == QLatin1String("silent")) {
         QTRY_COMPARE(body_->stars_->statusL->text(), QStringLiteral("Connecting"));
     } else if (server == QLatin1String("stopped")) {
@@ -949,8 +907,8 @@ void tst_Body::reconnectsWhenTheServerComes()
     // Nothing listens on the configured port when the program starts.
     server_.reset();
     server_ = std::make_unique<StarsServer>();
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    STEP(startExample("STARS_Reconnect 1\n", false));
+    server_->setKeyFile(keyFile());
+    STEP(startExample("STARS_Reconnect 1\n", LogIn::DontWait));
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port_);
     QTRY_VERIFY(logMessages().contains(
         QStringLiteral("Retrying the connection to %1 every 1 s").arg(endpoint)));
@@ -1020,7 +978,7 @@ void tst_Body::releaseFiresWhenControllerIsLost()
 {
     // What stops a motor on release must also go out when the controller is unplugged while
     // held: SDL reports its elements back at rest before it reports the removal.
-    STEP(startWith("ACTION Up \"Up\" Stage2Y JogPlus\n"
+    STEP(startBody("ACTION Up \"Up\" Stage2Y JogPlus\n"
                    "ACTION Stop \"Stop\" Stage2Y Stop\n"
                    "ACTION Go \"Go\" Stage2X JogPlus\n"
                    "ACTION Hold \"Hold\" Stage2X Stop\n"
@@ -1077,9 +1035,9 @@ void tst_Body::setStripAtStart()
     QFETCH(QString, marks);
 
     if (example)
-        STEP(startExample(config, false));
+        STEP(startExample(config, LogIn::DontWait));
     else
-        STEP(startWith(config, false));
+        STEP(startBody(config, LogIn::DontWait));
     QCOMPARE(setMarks(), marks);
     if (marks.isEmpty()) {
         // The client strip moves up to the top: the empty frame takes no room.
@@ -1176,7 +1134,7 @@ void tst_Body::configurationTextShownAsWritten()
     QFETCH(QString, window);
     QFETCH(QString, text);
 
-    STEP(startWith(line + "\n", false));
+    STEP(startBody(line + "\n", LogIn::DontWait));
     QList<QLabel *> labels;
     if (window.isEmpty()) {
         labels = body_->setStrip_->findChildren<QLabel *>();

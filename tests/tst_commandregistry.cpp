@@ -13,6 +13,7 @@ private slots:
     void listingLeavesOutMarkedAndEmptyNames();
     void duplicates_data();
     void duplicates();
+    void addedCommandsPassTheReservedId();
 
 private:
     CommandRegistry reg_;
@@ -76,6 +77,9 @@ void tst_CommandRegistry::duplicates_data()
     // second.
     QTest::newRow("id of one, name of another") << 0 << "Help"
                                                 << R"(Duplicated id 0 "Help" "x")";
+    // The id that means "not found" is never an entry's.
+    QTest::newRow("reserved id") << 4 << "Other"
+                                 << R"(Reserved id 4 "Other" "x")";
 }
 
 void tst_CommandRegistry::duplicates()
@@ -89,6 +93,26 @@ void tst_CommandRegistry::duplicates()
     QCOMPARE(reg_.entries().size(), 3);
     QCOMPARE(reg_.commandList(), QString("Hello Help IsBusy"));
     QCOMPARE(reg_.helpOf("Help"), QString("Show help message"));
+}
+
+void tst_CommandRegistry::addedCommandsPassTheReservedId()
+{
+    const QStringList added {"Lock", "Unlock", "IsLocked"};
+    for (const QString &name : added)
+        reg_.add(reg_.nextFreeId(), name, name + " help", [name](const AMsg &) { return name; });
+    QCOMPARE(reg_.entries().size(), 6);
+    QSet<int> ids;
+    for (const CommandEntry &e : reg_.entries())
+        ids.insert(e.id);
+    QCOMPARE(ids.size(), 6);
+    QVERIFY(!ids.contains(CommandRegistry::NotFound));
+    // An unknown name is not found, and no added command is taken for it.
+    QCOMPARE(reg_.idOf("Frobnicate"), CommandRegistry::NotFound);
+    QCOMPARE(reg_.find("Frobnicate"), nullptr);
+    for (const QString &name : added) {
+        QVERIFY(reg_.idOf(name) != CommandRegistry::NotFound);
+        QCOMPARE(reg_.find(name)->answer(AMsg()), name);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CommandRegistry)

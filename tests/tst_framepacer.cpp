@@ -2,10 +2,8 @@
 #include "input/sdl3c.h"
 #include "virtualgamepad.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -33,6 +31,7 @@ private slots:
 
     void onItsOwnTimer();
     void afterPolls();
+    void waitsForAQuietPoll_data();
     void waitsForAQuietPoll();
     void backToItsOwnTimer();
     void pumpChoosesThePace_data();
@@ -64,6 +63,9 @@ void tst_FramePacer::onItsOwnTimer()
 void tst_FramePacer::afterPolls()
 {
     FramePacer pacer;
+    // Time passes only where the test says so: a busy machine changes nothing.
+    qint64 now = 1000;
+    pacer.setClock([&now] { return now; });
     pacer.setFollowPolls(true);
     QVERIFY(pacer.followsPolls());
     PaintCounter window;
@@ -109,76 +111,64 @@ void tst_FramePacer::afterPolls()
     QVERIFY(waits.at(2).at(0).toInt() <= waits.at(1).at(0).toInt());
     QTest::qWait(2 * FramePacer::frameMs);
     QCOMPARE(frames, 1);
+    now += 2 * FramePacer::frameMs;
     pacer.polled(false);
     QCOMPARE(frames, 2);
     QCOMPARE(waits.count(), 3);
 }
 
+void tst_FramePacer::waitsForAQuietPoll_data()
+{
+    // Milliseconds from the last frame to a poll, whether that poll read a change, and whether it
+    // shows the frame asked for; if not, how soon the poller is asked to poll again.
+    QTest::addColumn<int>("since");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("pollIn");
+
+    const int frame = FramePacer::frameMs;
+    const int longest = FramePacer::longestWaitForQuietPoll;
+    QTest::newRow("before its time") << frame - 1 << false << false << 1;
+    QTest::newRow("on time, a quiet poll") << frame << false << true << 0;
+    QTest::newRow("on time, a poll that read a change") << frame << true << false << 0;
+    QTest::newRow("late, a poll that read a change") << frame + longest - 1 << true << false << 0;
+    QTest::newRow("changes hold it back only so long") << frame + longest << true << true << 0;
+}
+
 void tst_FramePacer::waitsForAQuietPoll()
 {
+    QFETCH(int, since);
+    QFETCH(bool, changed);
+    QFETCH(bool, shown);
+    QFETCH(int, pollIn);
+
     FramePacer pacer;
+    qint64 now = 1000;
+    pacer.setClock([&now] { return now; });
     pacer.setFollowPolls(true);
     int frames = 0;
-    QElapsedTimer sinceFrame;
-    // When each frame came, on a clock that no frame restarts.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 frameAt = 0;
-    connect(&pacer, &FramePacer::frame, this, [&] {
-        ++frames;
-        sinceFrame.start();
-        frameAt = clock.elapsed();
-    });
-    const auto waitUntil = [&sinceFrame](int ms) {
-        while (sinceFrame.elapsed() < ms)
-            QThread::usleep(200);
-    };
+    connect(&pacer, &FramePacer::frame, this, [&frames] { ++frames; });
 
     // The first frame has nothing to wait for.
     pacer.request();
     pacer.polled(true);
     QCOMPARE(frames, 1);
 
-    // A frame due a millisecond ago and a poll that read a change. When the machine stalls past
-    // the wait the frame may rightly come at once: the case is then tried again.
-    const auto dueWithAChange = [&] {
-        pacer.request();
-        waitUntil(FramePacer::frameMs + 1);
-        const int before = frames;
-        const qint64 previousFrameAt = frameAt;
-        pacer.polled(true);
-        // Measured from the frame before, whatever frame the poll brought; the pacer's own clock
-        // started a little earlier than this one, hence the margin.
-        constexpr qint64 margin = 2;
-        if (clock.elapsed() - previousFrameAt
-            >= FramePacer::frameMs + FramePacer::longestWaitForQuietPoll - margin) {
-            pacer.polled(false);
-            return -1;
-        }
-        return frames - before;
-    };
-    const auto shownOnTime = [&] {
-        int shown = -1;
-        for (int attempt = 0; attempt < 5 && shown < 0; ++attempt)
-            shown = dueWithAChange();
-        return shown;
-    };
-
-    // The frame waits for the next poll that read none, and asks for it at once.
+    pacer.request();
+    now += since;
     QSignalSpy waits(&pacer, &FramePacer::waitsForPoll);
-    QCOMPARE(shownOnTime(), 0);
-    QVERIFY(!waits.isEmpty());
-    QCOMPARE(waits.last().at(0).toInt(), 0);
-    const int waiting = frames;
+    pacer.polled(changed);
+    QCOMPARE(frames, shown ? 2 : 1);
+    if (shown) {
+        QVERIFY(waits.isEmpty());
+        return;
+    }
+    QCOMPARE(waits.count(), 1);
+    QCOMPARE(waits.at(0).at(0).toInt(), pollIn);
+    // Held back, it comes with the next quiet poll once its time has come.
+    now += pollIn;
     pacer.polled(false);
-    QCOMPARE(frames, waiting + 1);
-
-    // Changes in every poll hold it back only so long.
-    QCOMPARE(shownOnTime(), 0);
-    waitUntil(FramePacer::frameMs + FramePacer::longestWaitForQuietPoll + 1);
-    const int heldBack = frames;
-    pacer.polled(true);
-    QCOMPARE(frames, heldBack + 1);
+    QCOMPARE(frames, 2);
 }
 
 void tst_FramePacer::backToItsOwnTimer()

@@ -4,7 +4,6 @@
 #include "app/configstore.h"
 #include "app/signalwatcher.h"
 #include "mapping/actiontable.h"
-#include "mapping/body.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/configcheck.h"
 #include "mapping/controllercatalogue.h"
@@ -12,11 +11,10 @@
 #include "motion/jog.h"
 #include "motion/jogtable.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/messagecapture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,7 +24,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -110,9 +107,12 @@ qint16 raw(double v)
 
 } // namespace
 
-class tst_Jog : public QObject
+class tst_Jog : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_Jog();
 
 private slots:
     void initTestCase();
@@ -146,7 +146,7 @@ private slots:
     void logInEndedByItsStopIsNotReported();
 
 private:
-    void startWith(const QByteArray &config, bool waitForLogIn = true);
+    void startWith(const QByteArray &config, LogIn logIn = LogIn::Wait);
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn();
     // Sets a stick and waits until the pump has taken it (the controller panel shows it).
     [[nodiscard]] bool moveStick(VirtualGamepad &pad, Element axis, qint16 value) const;
@@ -162,51 +162,31 @@ private:
     [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
     // Presses the main window's Jogs button and returns the window it shows.
     [[nodiscard]] TableWindow *shownJogs() const;
-
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    quint16 port_ = 0;
-    std::unique_ptr<Body> body_;
 };
+
+tst_Jog::tst_Jog()
+    : BodyFixture(keys)
+{
+}
 
 void tst_Jog::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(keys);
+    prepare();
 }
 
 void tst_Jog::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
-    port_ = server_->port();
+    startServer();
 }
 
 void tst_Jog::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    stopWindowAndServer();
 }
 
-void tst_Jog::startWith(const QByteArray &config, bool waitForLogIn)
+void tst_Jog::startWith(const QByteArray &config, LogIn logIn)
 {
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(base + config);
-    file.write(serverConfigLines(port_, dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    if (waitForLogIn)
-        QTRY_VERIFY(body_->stars_->isConnected());
+    startBody(base + config, logIn);
 }
 
 std::unique_ptr<VirtualGamepad> tst_Jog::plugIn()
@@ -896,7 +876,7 @@ void tst_Jog::jogsWindow()
               "hold=B_LS\n"
               "JOG J2 \"Y jog\" C1 A_LY Stage2Y \"Speed {value}\" \"Halt now\" max=5 decimals=2 "
               "invert\n",
-              false);
+              LogIn::DontWait);
     QCOMPARE(body_->ShowJogs->text(), QStringLiteral("Jogs"));
     TableWindow *window = shownJogs();
     QVERIFY(window);
@@ -993,7 +973,8 @@ void tst_Jog::logInEndedByItsStopIsNotReported()
 void tst_Jog::unsentValueIsMarked()
 {
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    startWith("JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n", false);
+    startWith("JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n",
+              LogIn::DontWait);
     auto pad = plugIn();
     QVERIFY(pad);
     QVERIFY(moveStick(*pad, leftX, raw(0.55)));

@@ -47,6 +47,19 @@ int wholeLogLines(const LogArea &logArea)
     return whole;
 }
 
+// The log's room: the whole lines that the log panel shows from the top of a log longer than
+// that. At its end a log rests at its scroll bar's maximum or one line short of it, and shows one
+// whole line more or less, depending on whether a line or a new size came last.
+int logRoom(const LogArea &logArea)
+{
+    QScrollBar *bar = logArea.LogDisp->verticalScrollBar();
+    const int was = bar->value();
+    bar->setValue(bar->minimum());
+    const int room = wholeLogLines(logArea);
+    bar->setValue(was);
+    return room;
+}
+
 // Scrolls every scroll area that holds `widget` so that it comes into view, innermost first, as
 // a user scrolls down to it.
 void scrollTo(QWidget *widget)
@@ -130,7 +143,8 @@ private slots:
     void controllersAreaSaysWhatIsConnected();
 
 private:
-    // Logs enough lines to fill more than the log panel's least height, and shows them.
+    // Logs more lines than the log panel can show at the window's height, and shows them: its
+    // room is then full, whenever the lines of the start-up come.
     void fillLog();
 
     QTemporaryDir dir_;
@@ -173,7 +187,7 @@ void tst_MainWindow::cleanup()
 
 void tst_MainWindow::fillLog()
 {
-    for (int line = 1; line <= 30; ++line)
+    for (int line = 1; line <= 100; ++line)
         emit body_->log(QStringLiteral("line %1").arg(line));
     body_->logA_->flush();
     settle();
@@ -263,13 +277,13 @@ void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
     settle();
     const QWidget *logView = body_->logA_->LogDisp->viewport();
     const int aloneHeight = logView->height();
-    const int alone = wholeLogLines(*body_->logA_);
+    const int alone = logRoom(*body_->logA_);
     VirtualGamepad pad;
     QVERIFY(pad.isAttached());
     QTRY_COMPARE(body_->padsLayout_->count(), 1);
     settle();
     // A full panel takes every line the log can give.
-    const int withPanel = wholeLogLines(*body_->logA_);
+    const int withPanel = logRoom(*body_->logA_);
     QVERIFY2(withPanel < alone,
              qPrintable(QStringLiteral("%1 whole log lines with the panel, %2 without")
                             .arg(withPanel)
@@ -279,12 +293,9 @@ void tst_MainWindow::unpluggedPanelLeavesItsRoomToTheLog()
     QTRY_COMPARE(body_->padsLayout_->count(), 0);
     settle();
     QCOMPARE(logView->height(), aloneHeight);
-    // A line logged after the panel went (its "Disconnected" may come late) can leave the view
-    // one step short of the end: the empty line below the last one falls out of view, and one
-    // more whole line shows in its place. Both are the log's whole room.
-    const int back = wholeLogLines(*body_->logA_);
+    const int back = logRoom(*body_->logA_);
     QVERIFY2(
-        back == alone || back == alone + 1,
+        back == alone,
         qPrintable(
             QStringLiteral("%1 whole log lines after the unplug, %2 before").arg(back).arg(alone)));
 }

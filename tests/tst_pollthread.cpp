@@ -6,6 +6,7 @@
 #include <QTest>
 #include <SDL3/SDL.h>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -56,7 +57,14 @@ private slots:
     void stopsAndStartsAgain();
 
 private:
+    // The thread emits on its own thread straight into the spies and the probe below: they live
+    // until cleanup() has stopped it, however a test function ends.
     PollThread *thread_ = nullptr;
+    std::unique_ptr<QSignalSpy> waiting_;
+    std::unique_ptr<QSignalSpy> quiet_;
+    // When the last quiet poll came, in milliseconds after `asked_` started.
+    QElapsedTimer asked_;
+    std::atomic<qint64> cameAfter_ {-1};
 };
 
 void tst_PollThread::initTestCase()
@@ -71,12 +79,18 @@ void tst_PollThread::init()
     drainQueue();
     thread_ = new PollThread(this);
     thread_->setInterval(1);
+    waiting_ = std::make_unique<QSignalSpy>(thread_, &PollThread::eventsWaiting);
+    quiet_ = std::make_unique<QSignalSpy>(thread_, &PollThread::quietPoll);
+    cameAfter_ = -1;
 }
 
 void tst_PollThread::cleanup()
 {
+    // Destroyed while running, it stops first; only then do its spies go.
     delete thread_;
     thread_ = nullptr;
+    waiting_.reset();
+    quiet_.reset();
 }
 
 void tst_PollThread::cleanupTestCase()
@@ -86,8 +100,8 @@ void tst_PollThread::cleanupTestCase()
 
 void tst_PollThread::signalsOncePerTaking()
 {
-    QSignalSpy waiting(thread_, &PollThread::eventsWaiting);
-    QSignalSpy quiet(thread_, &PollThread::quietPoll);
+    QSignalSpy &waiting = *waiting_;
+    QSignalSpy &quiet = *quiet_;
     thread_->start();
 
     // Nothing happens: nothing is said.
@@ -126,8 +140,8 @@ void tst_PollThread::signalsOncePerTaking()
 
 void tst_PollThread::quietPollOnRequest()
 {
-    QSignalSpy waiting(thread_, &PollThread::eventsWaiting);
-    QSignalSpy quiet(thread_, &PollThread::quietPoll);
+    QSignalSpy &waiting = *waiting_;
+    QSignalSpy &quiet = *quiet_;
     thread_->start();
 
     // Asked for once, it comes once.
@@ -137,15 +151,13 @@ void tst_PollThread::quietPollOnRequest()
     QCOMPARE(quiet.count(), 1);
 
     // Not before the time asked for.
-    QElapsedTimer asked;
-    asked.start();
-    std::atomic<qint64> cameAfter {-1};
+    asked_.start();
     connect(
-        thread_, &PollThread::quietPoll, this,
-        [&asked, &cameAfter] { cameAfter = asked.elapsed(); }, Qt::DirectConnection);
+        thread_, &PollThread::quietPoll, this, [this] { cameAfter_ = asked_.elapsed(); },
+        Qt::DirectConnection);
     thread_->wakeAtQuietPoll(30);
     QTRY_COMPARE(quiet.count(), 2);
-    QVERIFY2(cameAfter >= 30, qPrintable(QString::number(cameAfter.load())));
+    QVERIFY2(cameAfter_ >= 30, qPrintable(QString::number(cameAfter_.load())));
 
     // A later request replaces an earlier one.
     thread_->wakeAtQuietPoll(10000);
@@ -165,7 +177,7 @@ void tst_PollThread::quietPollOnRequest()
 
 void tst_PollThread::stopsAndStartsAgain()
 {
-    QSignalSpy waiting(thread_, &PollThread::eventsWaiting);
+    QSignalSpy &waiting = *waiting_;
     thread_->start();
     QVERIFY(thread_->isRunning());
     thread_->stop();

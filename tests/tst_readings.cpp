@@ -3,15 +3,13 @@
 // to every node that asked for them with flgon. The nodes are sockets the test drives.
 #include "app/configstore.h"
 #include "app/framepacer.h"
-#include "mapping/body.h"
 #include "readings/readingspanel.h"
 #include "readings/watcher.h"
 #include "readings/watchtable.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -21,7 +19,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -91,9 +88,12 @@ private:
 
 } // namespace
 
-class tst_Readings : public QObject
+class tst_Readings : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_Readings();
 
 private slots:
     void initTestCase();
@@ -133,11 +133,7 @@ private:
     [[nodiscard]] QList<QByteArray> fromVexlor() const;
     // The words of the marks a row shows, in their order, joined by ", ".
     [[nodiscard]] QString shownMarks(int row) const;
-    // The real main window on the test server, with `lines` after the server's lines.
-    void startWindow(const QByteArray &lines);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
     std::unique_ptr<WatchTable> table_;
     std::unique_ptr<Stars> stars_;
     std::unique_ptr<Watcher> watcher_;
@@ -146,24 +142,22 @@ private:
     std::unique_ptr<QSignalSpy> answers_;
     std::unique_ptr<QSignalSpy> log_;
     qsizetype handed_ = 0;
-    std::unique_ptr<Body> body_;
 };
+
+tst_Readings::tst_Readings()
+    : BodyFixture(keys, QStringLiteral("all.key"))
+{
+}
 
 void tst_Readings::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile file(dir_.filePath(QStringLiteral("all.key")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(keys);
+    prepare();
 }
 
 void tst_Readings::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    server_->setKeyFile(dir_.filePath(QStringLiteral("all.key")));
+    startServer();
     server_->setBounceUnknown(true);
-    QVERIFY(server_->listen());
     handed_ = 0;
 }
 
@@ -177,7 +171,7 @@ void tst_Readings::cleanup()
     watcher_.reset();
     stars_.reset();
     table_.reset();
-    server_.reset();
+    stopWindowAndServer();
 }
 
 void tst_Readings::start(const QByteArray &watchLines)
@@ -194,7 +188,7 @@ void tst_Readings::start(const QByteArray &watchLines)
 
     stars_ = std::make_unique<Stars>();
     stars_->nameOnStarsLE->setText(QStringLiteral("Vexlor"));
-    stars_->keyFileLE->setText(dir_.filePath(QStringLiteral("all.key")));
+    stars_->keyFileLE->setText(keyFile());
     stars_->hostLE->setText(QStringLiteral("127.0.0.1"));
     stars_->portLE->setText(QString::number(server_->port()));
     watcher_ = std::make_unique<Watcher>();
@@ -332,6 +326,12 @@ void tst_Readings::values_data()
         << x + "ask=GetValue unit=mm"
         << Lines {"Stage2X>Vexlor @GetValue Er: Limit switch", "Stage2X>System _ChangedValue 4"}
         << 2 << "4 mm" << false << "";
+    // The panel answers requests only: a reply or an event named like one of its own commands
+    // is the node's.
+    QTest::newRow("reply to a query named like a panel command")
+        << x + "ask=IsBusy" << Lines {"Stage2X>Vexlor @IsBusy 1"} << 1 << "1" << false << "";
+    QTest::newRow("event named like a panel command")
+        << x + "event=Help" << Lines {"Stage2X>Vexlor _Help 2"} << 1 << "2" << false << "";
     QTest::newRow("query with a parameter matched by its command word")
         << x + "ask=\"GetValue X1\" decimals=1" << Lines {"Stage2X>Vexlor @GetValue 2.5"} << 1
         << "2.5" << false << "";
@@ -624,21 +624,6 @@ void tst_Readings::floodShownOncePerFrame()
     QCOMPARE(logged().size(), 1);
 }
 
-void tst_Readings::startWindow(const QByteArray &lines)
-{
-    const QString path = dir_.filePath(QStringLiteral("window.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("all.key"))));
-    file.write(lines);
-    file.close();
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
-}
-
 // What a screen reader reads of a row is what the eye sees: the value, whether it is stale and
 // why, and the word of each mark that is shown.
 void tst_Readings::readAtAGlance_data()
@@ -811,8 +796,8 @@ void tst_Readings::windowShowsReadings()
 {
     Node stage("Stage2X");
     QVERIFY(stage.logIn(server_->port()));
-    startWindow("WATCH X \"Stage X\" Stage2X decimals=3 unit=mm\n"
-                "WATCH Y \"Stage Y\" Stage2Y\n");
+    startBody("WATCH X \"Stage X\" Stage2X decimals=3 unit=mm\n"
+              "WATCH Y \"Stage Y\" Stage2Y\n");
     auto *panel = body_->findChild<ReadingsPanel *>();
     QVERIFY(panel);
     QCOMPARE(panel->title(), QStringLiteral("Readings"));
@@ -850,7 +835,7 @@ void tst_Readings::windowShowsReadings()
 // Without a WATCH line the window has no panel and sends nothing of the kind.
 void tst_Readings::noWatchChangesNothing()
 {
-    startWindow("ACTION Mark \"Mark\" Marker Here\n");
+    startBody("ACTION Mark \"Mark\" Marker Here\n");
     QVERIFY(!body_->findChild<ReadingsPanel *>());
     body_->stars_->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
     QTRY_VERIFY(!server_->messageLines().isEmpty());
@@ -863,10 +848,10 @@ void tst_Readings::noWatchChangesNothing()
 // the next log-in, before the readings' requests.
 void tst_Readings::owedStopBeforeTheReadings()
 {
-    startWindow("CONTROLLER C1 \"*\" \"*\"\n"
-                "BUTTON A_LX leftx \"Left X\"\n"
-                "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n"
-                "WATCH X \"Stage X\" Stage2X ask=GetValue\n");
+    startBody("CONTROLLER C1 \"*\" \"*\"\n"
+              "BUTTON A_LX leftx \"Left X\"\n"
+              "JOG J1 \"X jog\" C1 A_LX Stage2X \"MoveAt {value}\" Stop max=1000\n"
+              "WATCH X \"Stage X\" Stage2X ask=GetValue\n");
     VirtualGamepad pad(QStringLiteral("Jog Pad"));
     QVERIFY(pad.isAttached());
     QTRY_COMPARE(body_->padsLayout_->count(), 1);
@@ -901,7 +886,7 @@ void tst_Readings::nodeThatLeavesIsGreyedAndOwedItsStop()
         return "Stage1.X1>Vexlor @GetValue " + QByteArray::number(++asked);
     };
     Node &controller = motor;
-    startWindow("CONTROLLER C1 \"*\" \"*\"\n"
+    startBody("CONTROLLER C1 \"*\" \"*\"\n"
                 "BUTTON A_LX leftx \"Left X\"\n"
                 "JOG J1 \"X jog\" C1 A_LX Stage1.X1 \"MoveAt {value}\" Stop max=1000\n"
                 "WATCH X \"Stage X\" Stage1.X1 ask=GetValue unit=mm\n");

@@ -3,13 +3,11 @@
 #include "app/configstore.h"
 #include "lock/lockbanner.h"
 #include "log/logarea.h"
-#include "mapping/body.h"
 #include "mapping/configcheck.h"
 #include "stars/stars.h"
+#include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
-#include "tests/serverconfig.h"
 #include "tests/virtualgamepad.h"
-#include "tools/starslite/starsserver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -65,9 +62,12 @@ QString spokenName(QWidget *widget)
 
 } // namespace
 
-class tst_RemoteLock : public QObject
+class tst_RemoteLock : public BodyFixture
 {
     Q_OBJECT
+
+public:
+    tst_RemoteLock();
 
 private slots:
     void initTestCase();
@@ -77,6 +77,8 @@ private slots:
     void lockRequests_data();
     void lockRequests();
     void withoutRemoteLockNothingChanges();
+    void onlyRequestsLock_data();
+    void onlyRequestsLock();
     void lockedPressesAreMarked();
     void lockStopsMovingJogs();
     void unlockHere();
@@ -101,48 +103,31 @@ private:
     [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
     [[nodiscard]] QStringList logs() const { return logMessages(*body_); }
     [[nodiscard]] LockBanner *banner() const { return body_->findChild<LockBanner *>(); }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<StarsServer> server_;
-    std::unique_ptr<Body> body_;
 };
+
+tst_RemoteLock::tst_RemoteLock()
+    : BodyFixture("k0\nk1\n")
+{
+}
 
 void tst_RemoteLock::initTestCase()
 {
-    VirtualGamepad::setHeadlessHints();
-    QVERIFY(dir_.isValid());
-    QFile keys(dir_.filePath(QStringLiteral("Vexlor.key")));
-    QVERIFY(keys.open(QIODevice::WriteOnly));
-    keys.write("k0\nk1\n");
+    prepare();
 }
 
 void tst_RemoteLock::init()
 {
-    server_ = std::make_unique<StarsServer>();
-    QVERIFY(server_->listen());
-    server_->setKeyFile(dir_.filePath(QStringLiteral("Vexlor.key")));
+    startServer();
 }
 
 void tst_RemoteLock::cleanup()
 {
-    body_.reset();
-    server_.reset();
+    stopWindowAndServer();
 }
 
 void tst_RemoteLock::startWith(const QByteArray &config)
 {
-    body_.reset();
-    const QString path = dir_.filePath(QStringLiteral("config.cfg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(base + config);
-    file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
-    file.close();
-    ConfigStore store;
-    QVERIFY(store.read(path));
-    body_ = std::make_unique<Body>(store);
-    body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    startBody(base + config);
     server_->clearReceived();
 }
 
@@ -280,6 +265,33 @@ void tst_RemoteLock::withoutRemoteLockNothingChanges()
     startWith(lockLines);
     QCOMPARE(ask("Term1", "Help"),
              QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock Unlock IsLocked"));
+}
+
+// A listed node's reply, event or unknown request is never taken as a lock request, whatever
+// its name.
+void tst_RemoteLock::onlyRequestsLock_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("reply to a watched query") << QByteArray("Scan1>Vexlor @GetValue 12.5");
+    QTest::newRow("event named Lock") << QByteArray("Scan1>Vexlor _Lock scan");
+    QTest::newRow("reply named Lock") << QByteArray("Scan1>Vexlor @Lock Ok:");
+    QTest::newRow("unknown request") << QByteArray("Scan1>Vexlor Frobnicate 1");
+}
+
+void tst_RemoteLock::onlyRequestsLock()
+{
+    QFETCH(QByteArray, line);
+
+    startWith(lockLines + "WATCH X \"Stage X\" Scan1 ask=GetValue\n");
+    server_->sendLine(line);
+    QCOMPARE(ask("Term1", "IsLocked"), QByteArray("Vexlor>Term1 @IsLocked 0"));
+    QVERIFY(!banner()->isVisible());
+    // No answer went back to the sender (the answer to the IsLocked above came after any).
+    for (const QByteArray &sent : received())
+        QVERIFY2(!sent.startsWith("Vexlor>Scan1 @"), sent.constData());
+    // The request of that name still locks.
+    QCOMPARE(ask("Scan1", "Lock"), QByteArray("Vexlor>Scan1 @Lock Ok:"));
+    QVERIFY(banner()->isVisible());
 }
 
 // While locked an assigned command is logged with the not-sent mark and never reaches the node;

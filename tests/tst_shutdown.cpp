@@ -7,13 +7,14 @@
 #include "tests/serverconfig.h"
 #include "tools/starslite/starsserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <csignal>
@@ -33,19 +34,39 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
-// Connections of this machine in SYN-SENT towards the port on 127.0.0.1.
-int pendingRequestsTo(quint16 port)
+// The sockets the process `pid` holds, by inode, as /proc/net/tcp names them.
+QSet<QByteArray> socketInodesOf(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = fds.filePath(fd).toLocal8Bit();
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray name(target, length > 0 ? int(length) : 0);
+        if (name.startsWith("socket:[") && name.endsWith(']'))
+            inodes.insert(name.mid(8, name.size() - 9));
+    }
+    return inodes;
+}
+
+// Connection requests of the process `pid` in SYN-SENT towards the port on 127.0.0.1. Only the
+// process's own: the listener's fillers settle in their own time and are not counted.
+int pendingRequestsOf(qint64 pid, quint16 port)
 {
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
+    const QSet<QByteArray> own = socketInodesOf(pid);
     const QByteArray remote
         = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     int count = 0;
     table.readLine(); // the heading
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() > 3 && fields.at(2) == remote && fields.at(3) == "02")
+        if (fields.size() > 9 && fields.at(2) == remote && fields.at(3) == "02"
+            && own.contains(fields.at(9)))
             ++count;
     }
     return count;
@@ -214,8 +235,6 @@ void tst_Shutdown::unansweredConnectionRequestEnds()
 {
     DroppingListener host;
     QVERIFY(host.isReady());
-    const int before = pendingRequestsTo(host.port());
-    QVERIFY(before >= 0);
     const QString config = writeConfig("STARS_Server 127.0.0.1\nSTARS_Port "
                                        + QByteArray::number(host.port()) + "\n");
     QVERIFY(!config.isEmpty());
@@ -224,8 +243,12 @@ void tst_Shutdown::unansweredConnectionRequestEnds()
     program.setProcessEnvironment(childEnvironment());
     program.start(QStringLiteral(VEXLOR_BINARY), {QStringLiteral("-c"), config});
     QVERIFY(program.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsTo(host.port()), before + 1, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsTo(host.port()), before, 15000);
+    const qint64 pid = program.processId();
+    QVERIFY(pendingRequestsOf(pid, host.port()) >= 0);
+    // The program's request, once it has made it, ends by the program's own time-out: well within
+    // the minute given here, where the system would retry for two.
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid, host.port()), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid, host.port()), 0, 60000);
     QCOMPARE(program.state(), QProcess::Running);
 
     program.terminate();

@@ -24,6 +24,7 @@ private slots:
     void controller_data();
     void controller();
     void onTheServer();
+    void destroyedWhileConnected();
     void program_data();
     void program();
     void programArguments_data();
@@ -426,6 +427,26 @@ void tst_Stage::controller()
 
 // A stage node in this process on the real starslite: a listener that follows the motor gets its
 // replies and events, and one that follows the controller node hears it come and go.
+// A node that goes while logged in closes its connection as it goes, and the server tells its
+// followers.
+void tst_Stage::destroyedWhileConnected()
+{
+    const quint16 port = startServer();
+    QVERIFY(port != 0);
+    QTcpSocket listener;
+    QVERIFY(logIn(listener, port));
+    listener.write("Vexlor>System flgon Stage1\n");
+    QCOMPARE(readLine(listener),
+             QByteArray("System>Vexlor @flgon Node Stage1 has been registered."));
+    {
+        StageNode stage("Stage1", {"X1"});
+        stage.connectToServer(QStringLiteral("127.0.0.1"), port, keyFolder_ + "/Stage1.key");
+        QTRY_COMPARE_WITH_TIMEOUT(stage.state(), StageNode::State::LoggedIn, waitMs);
+        QCOMPARE(readLine(listener), QByteArray("Stage1>Vexlor _Connected"));
+    }
+    QCOMPARE(readLine(listener), QByteArray("Stage1>Vexlor _Disconnected"));
+}
+
 void tst_Stage::onTheServer()
 {
     const quint16 port = startServer();

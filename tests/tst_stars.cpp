@@ -17,6 +17,8 @@
 #include <winsock2.h>
 #else
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace std::chrono_literals;
@@ -65,6 +67,7 @@ public:
         return lines_;
     }
     void close() { socket_->disconnectFromHost(); }
+    [[nodiscard]] QTcpSocket *socket() const { return socket_.get(); }
     // Closes with a TCP reset: no lingering, so the client's next read or write fails.
     void reset()
     {
@@ -95,7 +98,8 @@ private slots:
     void cleanup();
 
     void logInThroughTheThreeStates();
-    void buttonInConnectingChangesNothing();
+    void connectCancelsPendingLogIn_data();
+    void connectCancelsPendingLogIn();
     void challengePicksKey_data();
     void challengePicksKey();
     void keyFileReadAtEveryLogIn();
@@ -154,6 +158,7 @@ private slots:
     void misbehavingServer();
     void sendIntoResetConnection();
     void heldLinesLostWithTheConnection();
+    void lostCountHasOnlyTheLostWrite();
     void retriesStoppedByTheButton_data();
     void retriesStoppedByTheButton();
     void retriesSwitchedOffLetTheAttemptFinish();
@@ -166,6 +171,8 @@ private:
     void makePanel();
     bool waitForState(int state);
     bool logIn();
+    // Logs in through a hand-driven peer, which sends the challenge 7 and accepts key k1.
+    bool logInThrough(HandPeer &peer);
     // Sends a probe that is always answered and waits for its answer, so that everything the
     // client had to say about earlier lines is on the server by then.
     bool sync();
@@ -255,6 +262,19 @@ bool tst_Stars::logIn()
     return settled && stars_->isConnected();
 }
 
+bool tst_Stars::logInThrough(HandPeer &peer)
+{
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    stars_->connectToStars();
+    if (!peer.accept())
+        return false;
+    peer.send("7\n");
+    if (!peer.nextLineIs("Vexlor k1"))
+        return false;
+    peer.send("System>Vexlor Ok:\n");
+    return ready.wait();
+}
+
 bool tst_Stars::serverHasLines(qsizetype count)
 {
     return QTest::qWaitFor([&] { return server_->receivedLines().size() >= count; });
@@ -314,19 +334,67 @@ void tst_Stars::logInThroughTheThreeStates()
     QCOMPARE(ready.size(), 2);
 }
 
-void tst_Stars::buttonInConnectingChangesNothing()
+namespace {
+
+// How far a log-in got when the user presses Connect.
+enum class Pending { Challenge, KeyAnswer };
+
+} // namespace
+
+void tst_Stars::connectCancelsPendingLogIn_data()
 {
-    server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
+    QTest::addColumn<Pending>("pending");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("the challenge awaited") << Pending::Challenge << "Disconnected"
+                                           << "Connect";
+    QTest::newRow("the key's answer awaited") << Pending::KeyAnswer << "Connecting"
+                                              << "Connecting";
+}
+
+void tst_Stars::connectCancelsPendingLogIn()
+{
+    QFETCH(Pending, pending);
+    QFETCH(QString, label);
+    QFETCH(QString, button);
+
+    HandPeer peer;
+    QVERIFY(peer.listen());
+    stars_->portLE->setText(QString::number(peer.port()));
+    // No step may end by its own time-out here: only the button moves the log-in on.
+    stars_->setLogInTimeout(1h);
+    stars_->setCloseTimeout(1h);
+    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
     stars_->connectToStars();
-    QVERIFY(waitForState(ConnectStat::Connecting));
+    QVERIFY(peer.accept());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    if (pending != Pending::Challenge) {
+        peer.send("7\n");
+        QVERIFY(peer.nextLineIs("Vexlor k1"));
+    }
+    QTRY_COMPARE(stars_->statusL->text(), label);
+    QCOMPARE(stars_->connectB->text(), button);
+    QSignalSpy peerGone(peer.socket(), &QTcpSocket::disconnected);
+
+    // The new attempt goes where the fields now point.
+    HandPeer corrected;
+    QVERIFY(corrected.listen());
+    stars_->portLE->setText(QString::number(corrected.port()));
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
-    stars_->connectToStars();
-    // Still the one connection, still waiting: the acceptance then completes the log-in.
-    server_->sendLine("System>Vexlor Ok:");
-    QVERIFY(waitForState(ConnectStat::Connected));
-    QCOMPARE(server_->clientCount(), 1);
-    QVERIFY(serverHasLines(1));
-    QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QCOMPARE(
+        logs_.count(
+            QStringLiteral("Log-in to 127.0.0.1:%1 cancelled; connecting again").arg(peer.port())),
+        1);
+    // The pending connection is closed and a new one made, which logs in.
+    QVERIFY(peerGone.wait());
+    QVERIFY(corrected.accept());
+    corrected.send("4\n");
+    QVERIFY(corrected.nextLineIs("Vexlor k1"));
+    corrected.send("System>Vexlor Ok:\n");
+    QVERIFY(ready.wait());
+    QCOMPARE(stars_->statusL->text(), QString("Connected"));
+    QVERIFY(redLogs_.isEmpty());
 }
 
 void tst_Stars::challengePicksKey_data()
@@ -403,27 +471,47 @@ void tst_Stars::wrongKeyRejected()
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QVERIFY(!logs_.contains("Connected To Stars"));
     QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
+    QCOMPARE(redLogs_, QStringList {"Log-in refused by the server: Bad key"});
 }
 
 void tst_Stars::secondLine_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("accepted");
+    // What the log says in red of a refused log-in.
+    QTest::addColumn<QString>("redLine");
 
-    QTest::newRow("exact") << QByteArray("System>Vexlor Ok:") << true;
-    QTest::newRow("with more text") << QByteArray("System>Vexlor Ok: welcome") << true;
-    QTest::newRow("CR LF") << QByteArray("System>Vexlor Ok:\r") << true;
-    QTest::newRow("upper-case OK") << QByteArray("System>Vexlor OK:") << false;
-    QTest::newRow("other node case") << QByteArray("System>vexlor Ok:") << false;
-    QTest::newRow("leading blank") << QByteArray(" System>Vexlor Ok:") << false;
-    QTest::newRow("error answer") << QByteArray("System>Vexlor Er: Bad key") << false;
-    QTest::newRow("well-formed message") << QByteArray("Term1>Vexlor Hello") << false;
+    const QString other = "Log-in not accepted by the server, which answered: ";
+    QTest::newRow("exact") << QByteArray("System>Vexlor Ok:") << true << "";
+    QTest::newRow("with more text") << QByteArray("System>Vexlor Ok: welcome") << true << "";
+    QTest::newRow("CR LF") << QByteArray("System>Vexlor Ok:\r") << true << "";
+    QTest::newRow("upper-case OK")
+        << QByteArray("System>Vexlor OK:") << false << other + "System>Vexlor OK:";
+    QTest::newRow("other node case")
+        << QByteArray("System>vexlor Ok:") << false << other + "System>vexlor Ok:";
+    QTest::newRow("leading blank")
+        << QByteArray(" System>Vexlor Ok:") << false << other + "System>Vexlor Ok:";
+    QTest::newRow("error answer") << QByteArray("System>Vexlor Er: Bad key") << false
+                                  << "Log-in refused by the server: Bad key";
+    // As the kernel words them: no node after "System>".
+    QTest::newRow("wrong key, as the kernel says it")
+        << QByteArray("System> Er: Bad node name or key") << false
+        << "Log-in refused by the server: Bad node name or key";
+    QTest::newRow("name taken, as the kernel says it")
+        << QByteArray("System> Er: Vexlor already exists.") << false
+        << "Log-in refused by the server: Vexlor already exists.";
+    QTest::newRow("a long refusal is cut")
+        << "System> Er: " + QByteArray(300, 'w') << false
+        << "Log-in refused by the server: " + QString(200, u'w') + "...";
+    QTest::newRow("well-formed message")
+        << QByteArray("Term1>Vexlor Hello") << false << other + "Term1>Vexlor Hello";
 }
 
 void tst_Stars::secondLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, accepted);
+    QFETCH(QString, redLine);
 
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
     QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
@@ -432,6 +520,7 @@ void tst_Stars::secondLine()
     server_->sendLine(line);
     if (accepted) {
         QVERIFY(waitForState(ConnectStat::Connected));
+        QVERIFY(redLogs_.isEmpty());
     } else {
         QVERIFY(notReady.wait());
         QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
@@ -439,46 +528,79 @@ void tst_Stars::secondLine()
         // A message received during the log-in is not answered.
         QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor k1"});
         QVERIFY(!logs_.contains("Connected To Stars"));
+        QCOMPARE(redLogs_, QStringList {redLine});
     }
 }
 
+namespace {
+
+// What stands where the key file is named.
+enum class KeyFileKind { Missing, Empty, Fifo, Directory, Huge, Unreadable };
+
+} // namespace
+
 void tst_Stars::keyFileProblems_data()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<QStringList>("expectedLogs");
+    QTest::addColumn<KeyFileKind>("kind");
+    QTest::addColumn<QString>("problem"); // the red line naming the file, %1 its path
 
-    QTest::newRow("missing") << false
-                             << QStringList {"opening key file [%1]", "Can't open key file [%1]",
-                                             "I have no key to exchange with Stars."};
-    QTest::newRow("empty") << true
-                           << QStringList {"opening key file [%1]",
-                                           "I have no key to exchange with Stars."};
+    QTest::newRow("missing") << KeyFileKind::Missing << "Can't open key file [%1]";
+    QTest::newRow("empty") << KeyFileKind::Empty << "";
+    // A FIFO opened for reading would wait for a writer for ever.
+    QTest::newRow("FIFO") << KeyFileKind::Fifo << "Key file [%1] is not a regular file";
+    QTest::newRow("directory") << KeyFileKind::Directory << "Key file [%1] is not a regular file";
+    QTest::newRow("1 MiB file") << KeyFileKind::Huge << "Key file [%1] is larger than 64 KiB";
+    QTest::newRow("unreadable") << KeyFileKind::Unreadable << "Can't open key file [%1]";
 }
 
 void tst_Stars::keyFileProblems()
 {
-    QFETCH(bool, exists);
-    QFETCH(QStringList, expectedLogs);
+    QFETCH(KeyFileKind, kind);
+    QFETCH(QString, problem);
 
-    if (exists)
-        writeKeys(QByteArray());
-    else
-        QVERIFY(QFile::remove(dir_->filePath("Vexlor.key")));
     const QString path = QFileInfo(dir_->filePath("Vexlor.key")).absoluteFilePath();
-    for (QString &l : expectedLogs)
-        l.replace("%1", path);
+    if (kind != KeyFileKind::Empty)
+        QVERIFY(QFile::remove(path));
+    switch (kind) {
+    case KeyFileKind::Missing:
+        break;
+    case KeyFileKind::Empty:
+        writeKeys(QByteArray());
+        break;
+    case KeyFileKind::Fifo:
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        break;
+    case KeyFileKind::Directory:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case KeyFileKind::Huge:
+        writeKeys(QByteArray(1024 * 1024, 'k'));
+        break;
+    case KeyFileKind::Unreadable:
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        writeKeys(threeKeys);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        break;
+    }
+    QStringList red;
+    if (!problem.isEmpty())
+        red.append(problem.arg(path));
+    red.append("I have no key to exchange with Stars.");
 
+    // The server waits as long as it takes: only the program can end the log-in, and it does at
+    // once, since no answer can come to a key that was not sent.
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    stars_->connectToStars();
-    QVERIFY(waitForState(ConnectStat::Connecting));
-    QCOMPARE(logs_, expectedLogs);
-    QVERIFY(server_->receivedBytes().isEmpty());
-
-    // The connection ends when the server gives up.
+    stars_->setLogInTimeout(1h);
     QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
-    server_->closeClients();
+    stars_->connectToStars();
     QVERIFY(notReady.wait());
+    QCOMPARE(logs_, QStringList {"opening key file [" + path + "]"} + red);
+    QCOMPARE(redLogs_, red);
+    QVERIFY(server_->receivedBytes().isEmpty());
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+    QTRY_COMPARE(server_->clientCount(), 0);
 }
 
 void tst_Stars::outgoingShapesOnTheWire()
@@ -569,8 +691,8 @@ void tst_Stars::answers_data()
         << QByteArray("Term1.ch2>Vexlor.sub Hello x y") << "Vexlor.sub>Term1.ch2" + hello << "";
     QTest::newRow("greeting to another receiver")
         << QByteArray("Term1>Other Hello") << "Other>Term1" + hello << "";
-    QTest::newRow("help listing") << QByteArray("Term1>Vexlor Help")
-                                  << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy")
+    QTest::newRow("help listing") << QByteArray(
+        "Term1>Vexlor Help") << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock")
                                   << "";
     QTest::newRow("help on a command")
         << QByteArray("Term1>Vexlor Help IsBusy")
@@ -586,11 +708,22 @@ void tst_Stars::answers_data()
         << QByteArray("Vexlor>Term1 @Help Er: Command [%1] not found.") << "";
     QTest::newRow("busy query") << QByteArray("Term1>Vexlor IsBusy")
                                 << QByteArray("Vexlor>Term1 @IsBusy 0") << "";
-    QTest::newRow("reply of a registered name")
-        << QByteArray("Term1>Vexlor @Hello fine") << "Vexlor>Term1" + hello << "";
-    QTest::newRow("event of a registered name")
-        << QByteArray("Term1>Vexlor _Help")
-        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy") << "";
+    // Only requests are answered: a reply or an event with a registered name is handed on.
+    QTest::newRow("reply of a built-in name")
+        << QByteArray("Term1>Vexlor @Hello fine") << QByteArray() << "anyAns";
+    QTest::newRow("event of a built-in name")
+        << QByteArray("Term1>Vexlor _Help") << QByteArray() << "anyEvent";
+    QTest::newRow("request of an added command")
+        << QByteArray("Term1>Vexlor Lock scan") << QByteArray("Vexlor>Term1 @Lock Ok: scan") << "";
+    QTest::newRow("event of an added name")
+        << QByteArray("Term1>Vexlor _Lock scan") << QByteArray() << "anyEvent";
+    QTest::newRow("reply of an added name")
+        << QByteArray("Term1>Vexlor @Lock Ok:") << QByteArray() << "anyAns";
+    QTest::newRow("help listing with an added command")
+        << QByteArray("Term1>Vexlor Help")
+        << QByteArray("Vexlor>Term1 @Help Commands : Hello Help IsBusy Lock") << "";
+    QTest::newRow("help on an added command")
+        << QByteArray("Term1>Vexlor Help Lock") << QByteArray("Vexlor>Term1 @Help : Lock it") << "";
     QTest::newRow("lower case is not registered")
         << QByteArray("Term1>Vexlor hello") << QByteArray() << "anyAsk";
     QTest::newRow("unregistered event")
@@ -610,6 +743,12 @@ void tst_Stars::answers()
     QFETCH(QByteArray, reply);
     QFETCH(QString, signal);
 
+    // One command added after the built-in ones; its answer tells what it was asked.
+    QStringList lockAsked;
+    stars_->addCommand("Lock", "Lock it", [&lockAsked](const AMsg &m) {
+        lockAsked.append(m.line);
+        return "Ok: " + m.paramText.trimmed();
+    });
     QVERIFY(logIn());
     QSignalSpy asks(stars_.get(), &Stars::anyAsk);
     QSignalSpy events(stars_.get(), &Stars::anyEvent);
@@ -625,6 +764,7 @@ void tst_Stars::answers()
     expected.append("Vexlor>Sync @IsBusy 0");
     QCOMPARE(server_->receivedLines(), expected);
 
+    QCOMPARE(lockAsked.size(), reply.contains(" @Lock ") ? 1 : 0);
     QCOMPARE(asks.size(), signal == "anyAsk" ? 1 : 0);
     QCOMPARE(events.size(), signal == "anyEvent" ? 1 : 0);
     QCOMPARE(answers.size(), signal == "anyAns" ? 1 : 0);
@@ -874,18 +1014,21 @@ void tst_Stars::portTakenModulo65536()
 
 void tst_Stars::silentServer()
 {
-    // The TCP connection is open but no challenge comes: still "Disconnected", and neither the
-    // button nor a send writes anything.
+    // The TCP connection is open but no challenge comes: still "Disconnected", and no send
+    // writes anything.
     server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
     QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
     stars_->connectToStars();
     QVERIFY(connected.wait());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
+    // The button drops the silent connection and makes a new one.
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    QVERIFY(connected.wait());
+    QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
     stars_->sendCmd("", "Motor1", "Stop");
     stars_->setBusy(true);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
-    QCOMPARE(server_->clientCount(), 1);
+    QTRY_COMPARE(server_->clientCount(), 1);
     // The event loop is alive: a late challenge still starts the log-in.
     server_->sendLine("0");
     QVERIFY(waitForState(ConnectStat::Connecting));
@@ -1097,10 +1240,6 @@ void tst_Stars::logInTimesOut_data()
     // The challenge comes late; the key still gets the whole time of its own step.
     QTest::newRow("key not answered")
         << StarsServer::Misbehaviour::Silent << QByteArray("7") << threeKeys
-        << "no answer to the key from the server within 0.3 s; connection closed";
-    // So does the wait for the server's verdict when there was no key to send.
-    QTest::newRow("no key to send")
-        << StarsServer::Misbehaviour::Silent << QByteArray("7") << QByteArray()
         << "no answer to the key from the server within 0.3 s; connection closed";
     QTest::newRow("log-in in time")
         << StarsServer::Misbehaviour::None << QByteArray() << threeKeys << QString();
@@ -1566,7 +1705,7 @@ void tst_Stars::failedLogInNotRetried_data()
 
     QTest::newRow("wrong key") << StarsServer::Misbehaviour::RejectAll << threeKeys
                                << QList<QByteArray> {"Vexlor k1"};
-    // The server waits for a key that never comes; the step's time-out ends the connection.
+    // No key goes out: the program ends the connection.
     QTest::newRow("no key to send")
         << StarsServer::Misbehaviour::None << QByteArray() << QList<QByteArray> {};
 }
@@ -1614,7 +1753,8 @@ namespace {
 
 // Where the test's server misbehaves, and how.
 enum class Step { BeforeChallenge, WithChallenge, KeyReceived, LoggedIn };
-enum class Act { Reset, Close, Silent, Reject };
+// KernelRefusal: the refusal as the STARS kernel words it, and its close right after.
+enum class Act { Reset, Close, Silent, Reject, KernelRefusal };
 
 } // namespace
 
@@ -1639,6 +1779,7 @@ void tst_Stars::misbehavingServer_data()
     const QString noAnswer
         = QStringLiteral("no answer to the key from the server within 0.3 s; connection closed");
     const QString notRetrying = QStringLiteral("Log-in to %1 did not succeed; not retrying");
+    const QString refused = QStringLiteral("Log-in refused by the server: Bad key");
 
     struct Row
     {
@@ -1657,7 +1798,12 @@ void tst_Stars::misbehavingServer_data()
         {"key received: reset", Step::KeyReceived, Act::Reset, {reset}, 1},
         {"key received: close", Step::KeyReceived, Act::Close, {closed}, 1},
         {"key received: silent", Step::KeyReceived, Act::Silent, {noAnswer}, 1},
-        {"key received: reject", Step::KeyReceived, Act::Reject, {}, 1},
+        {"key received: reject", Step::KeyReceived, Act::Reject, {refused}, 1},
+        {"key received: refused and closed",
+         Step::KeyReceived,
+         Act::KernelRefusal,
+         {QStringLiteral("Log-in refused by the server: Bad node name or key")},
+         1},
         {"logged in: reset", Step::LoggedIn, Act::Reset, {reset}, 1},
         {"logged in: close", Step::LoggedIn, Act::Close, {closed}, 1},
         {"logged in: silent", Step::LoggedIn, Act::Silent, {}, 1},
@@ -1668,7 +1814,8 @@ void tst_Stars::misbehavingServer_data()
             << r.step << r.act << 0 << (stays ? "Connected" : "Disconnected")
             << (stays ? "Disconnect" : "Connect") << r.redLines << r.keyLogged;
         // Only a rejection ends the retries; every other end is retried.
-        const bool retried = !stays && r.act != Act::Reject;
+        const bool refused = r.act == Act::Reject || r.act == Act::KernelRefusal;
+        const bool retried = !stays && !refused;
         QTest::addRow("%s, retrying", r.name)
             << r.step << r.act << 200
             << (stays         ? "Connected"
@@ -1677,7 +1824,7 @@ void tst_Stars::misbehavingServer_data()
             << (stays         ? "Disconnect"
                     : retried ? "Disconnect"
                               : "Connect")
-            << (r.act == Act::Reject ? QStringList {notRetrying} : r.redLines) << r.keyLogged;
+            << (refused ? r.redLines + QStringList {notRetrying} : r.redLines) << r.keyLogged;
     }
 }
 
@@ -1723,6 +1870,10 @@ void tst_Stars::misbehavingServer()
     case Act::Close:
         peer.close();
         break;
+    case Act::KernelRefusal:
+        peer.send("System> Er: Bad node name or key\n");
+        peer.close();
+        break;
     case Act::Reject:
         peer.send("System>Vexlor Er: Bad key\n");
         break;
@@ -1762,18 +1913,7 @@ void tst_Stars::sendIntoResetConnection()
     QVERIFY(peer.listen());
     stars_->portLE->setText(QString::number(peer.port()));
     QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
-    const auto logInThroughPeer = [&] {
-        stars_->connectToStars();
-        if (!peer.accept())
-            return false;
-        peer.send("7\n");
-        if (!peer.nextLineIs("Vexlor k1"))
-            return false;
-        peer.send("System>Vexlor Ok:\n");
-        return ready.wait();
-    };
-    QVERIFY(logInThroughPeer());
+    QVERIFY(logInThrough(peer));
     QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
 
@@ -1791,7 +1931,7 @@ void tst_Stars::sendIntoResetConnection()
     QCOMPARE(stars_->notSentReason(), QString("not connected"));
 
     // A failure is not carried over to the next connection's lines.
-    QVERIFY(logInThroughPeer());
+    QVERIFY(logInThrough(peer));
     QCOMPARE(stars_->sendCommand("", "Motor1", "Again"), Stars::SendResult::Written);
     QCOMPARE(asks.last().at(0).toString(), QString("Vexlor>Motor1 Again"));
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Again"));
@@ -1802,13 +1942,7 @@ void tst_Stars::heldLinesLostWithTheConnection()
     HandPeer peer;
     QVERIFY(peer.listen());
     stars_->portLE->setText(QString::number(peer.port()));
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
-    stars_->connectToStars();
-    QVERIFY(peer.accept());
-    peer.send("7\n");
-    QVERIFY(peer.nextLineIs("Vexlor k1"));
-    peer.send("System>Vexlor Ok:\n");
-    QVERIFY(ready.wait());
+    QVERIFY(logInThrough(peer));
 
     stars_->holdWrites();
     QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
@@ -1822,6 +1956,68 @@ void tst_Stars::heldLinesLostWithTheConnection()
              qPrintable(redLogs_.join('\n')));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
+}
+
+// The count of lines that did not go out is that of the write that was lost: neither the lines
+// of earlier writes that went out nor those of an earlier connection.
+void tst_Stars::lostCountHasOnlyTheLostWrite()
+{
+    HandPeer peer;
+    QVERIFY(peer.listen());
+    stars_->portLE->setText(QString::number(peer.port()));
+    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    const auto heldWrite = [this](int lines) {
+        stars_->holdWrites();
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    };
+    const QString three = "3 lines logged as sent did not go out: the connection ended";
+    const QString one = "1 line logged as sent did not go out: the connection ended";
+
+    QVERIFY(logInThrough(peer));
+    // Two writes that go out, then one that the reset loses.
+    heldWrite(2);
+    stars_->releaseWrites();
+    heldWrite(1);
+    stars_->releaseWrites();
+    QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
+    heldWrite(3);
+    peer.reset();
+    stars_->releaseWrites();
+    QCOMPARE(redLogs_.filter("did not go out"), QStringList {three});
+
+    // Lines held while the connection ends are not counted on the next one.
+    QVERIFY(logInThrough(peer));
+    heldWrite(2);
+    peer.reset();
+    QVERIFY(notReady.wait());
+    stars_->releaseWrites();
+    QVERIFY(logInThrough(peer));
+    heldWrite(1);
+    peer.reset();
+    stars_->releaseWrites();
+    QCOMPARE(redLogs_.filter("did not go out"), (QStringList {three, one}));
+
+    // A long burst goes out before its release once it fills the bound; only the lines held
+    // after that are lost with the release's write.
+    QVERIFY(logInThrough(peer));
+    stars_->holdWrites();
+    const QString text(1000, u'x');
+    // The lines pile up until one brings them to the bound and they all go out.
+    int sent = 0;
+    do {
+        QCOMPARE(stars_->sendCommand("", "Motor1", text), Stars::SendResult::Written);
+        ++sent;
+    } while (socket()->bytesToWrite() > 0 && sent < 1000);
+    QVERIFY(sent > 1);
+    QCOMPARE(socket()->bytesToWrite(), 0);
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    peer.reset();
+    stars_->releaseWrites();
+    QCOMPARE(
+        redLogs_.filter("did not go out"),
+        (QStringList {three, one, "2 lines logged as sent did not go out: the connection ended"}));
 }
 
 void tst_Stars::retriesStoppedByTheButton_data()

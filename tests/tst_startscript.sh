@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The start scripts on copies of the built programs in a temporary folder: the first-run set-up,
 # the local server started, used for the log-in and stopped with the program, a server that
-# already answers left alone, configurations with CRLF line ends or keys in any case, a replaced
-# key file, two runs at once, signals to the script, and which options it takes as help or check;
-# the simulated stage started and stopped with the local server.
+# already answers left alone, configurations with CRLF line ends or keys in any case, absolute key
+# file and configuration paths, the local host named in any case, a replaced key file, two runs
+# at once, signals to the script, and which options it takes as help or check; the simulated
+# stage started and stopped with the local server.
 # Usage: tst_startscript.sh VEXLOR STARSLITE STAGE
 #
 # Every wait ends at the outcome it waits for (a log-in accepted or rejected, a script ended), a
@@ -247,6 +248,43 @@ read_as_the_program anycase \
     'stars_server localhost\nstars_port %s\nNAME_ON_STARS Tester\nkey_file_NAME "keys/tester.key"\n' \
     $'anycase-key\n'
 pass "keys in any case (stars_port) start the local server on that port with the program's key"
+
+# configured_as NAME HOST KEY_FILE CONFIG: a folder NAME whose configuration, read from CONFIG
+# (config.cfg in the folder, or a path given to the program with -c), names the server HOST and the
+# key file KEY_FILE (from the program's folder unless absolute): the local server starts on the
+# configured port with the key of that key file, and the program logs in with it.
+configured_as() {
+    local name=$1 host=$2 key=$3 config=$4 args=(-e)
+    folder=$work/$name
+    program_folder "$folder"
+    case $config in
+    /*) args+=(-c "$config") ;;
+    *) config=$folder/$config ;;
+    esac
+    [[ $key == /* ]] || key=$folder/$key
+    mkdir -p "$(dirname "$config")" "$(dirname "$key")"
+    printf 'STARS_Server %s\nSTARS_Port %s\nName_On_STARS Tester\nKey_File_Name "%s"\n' \
+        "$host" "$port" "$3" >"$config"
+    printf '%s-key\n' "$name" >"$key"
+    VEXLOR_BUILD_DIR=$folder env --default-signal=INT \
+        bash "$repo/scripts/start.sh" "${args[@]}" >"$work/$name.out" 2>&1 &
+    script=$!
+    pids+=("$script")
+    logged_in "$folder/starslite.log" 1 "$work/$name.out"
+    end_program "${args[*]:1}"
+    grep -q "started the local server starslite on 127.0.0.1:$port;" "$work/$name.out" \
+        || fail "$name: local server not started on $port: $(cat "$work/$name.out")"
+    cmp -s "$key" "$folder/starslite-keys/Tester.key" || fail "$name: key of $key not given"
+    folder=
+}
+configured_as absolute-key localhost "$work/elsewhere-key/tester.key" config.cfg
+pass "an absolute key file name is taken as it stands, not from the program's folder"
+configured_as absolute-config localhost keys/tester.key "$work/elsewhere-config/tester.cfg"
+pass "an absolute -c path is the configuration read, not one in the program's folder"
+configured_as host-in-capitals LOCALHOST keys/tester.key config.cfg
+pass "the host LOCALHOST is this machine: the local server starts for it"
+configured_as loopback-address 127.0.0.1 keys/tester.key config.cfg
+pass "the host 127.0.0.1 is this machine: the local server starts for it"
 
 # The user replaces the key file between two runs: the local server gets the new key.
 printf 'replaced-key\n' >"$run/keys/tester.key"

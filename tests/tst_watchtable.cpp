@@ -82,6 +82,13 @@ void tst_WatchTable::readsLines_data()
                                                 << "pm16.Ax2"
                                                 << "ChangedValue"
                                                 << "" << 0.0 << "ChangedIsBusy" << 9 << "";
+    // Replies and events with these names reach the reading: the panel answers requests only.
+    QTest::newRow("names the panel answers as requests")
+        << "B Busy Stage2X ask=IsBusy event=Hello busy=Help"
+        << "Busy"
+        << "Stage2X"
+        << "Hello"
+        << "IsBusy" << 0.0 << "Help" << -1 << "";
 }
 
 void tst_WatchTable::readsLines()
@@ -98,7 +105,6 @@ void tst_WatchTable::readsLines()
 
     const WatchTable::Reading reading = WatchTable::read(line);
     QCOMPARE(reading.problems, QStringList());
-    QCOMPARE(reading.warnings, QStringList());
     const Watch &watch = reading.watch;
     QCOMPARE(watch.id, line.section(u' ', 0, 0));
     QCOMPARE(watch.label, label);
@@ -190,10 +196,6 @@ void tst_WatchTable::checkNamesBrokenLines_data()
             + "decimals=1.5" << QStringList {"decimals \"1.5\" is not a whole number from 0 to 9"};
     QTest::newRow("empty event name") << head + "event=" << QStringList {"event= gives no name"};
     QTest::newRow("empty ask") << head + "ask=" << QStringList {"ask= gives no name"};
-    QTest::newRow("a query the panel answers itself is a warning only")
-        << head + "ask=IsBusy"
-        << QStringList {"warning: ask=IsBusy is a command Vexlor answers itself: the node's "
-                        "IsBusy never reaches the reading"};
     QTest::newRow("several problems on one line")
         << head + "every=0 decimals=x colour=red"
         << QStringList {"every \"0\" is not a number of seconds from 0.2 to 86400",

@@ -10,6 +10,11 @@ constexpr qint64 maxLineLength = 1024 * 1024;
 
 } // namespace
 
+StageNode::~StageNode()
+{
+    socket_.disconnect(this);
+}
+
 StageNode::StageNode(const QByteArray &node, const QList<QByteArray> &channels,
                      const StageController::Settings &settings, QObject *parent)
     : QObject(parent)

@@ -46,6 +46,8 @@ public:
     StageNode(const QByteArray &node, const QList<QByteArray> &channels,
               const StageController::Settings &settings = StageController::Settings(),
               QObject *parent = nullptr);
+    // A node destroyed while connected leaves without a word to its own handlers.
+    ~StageNode() override;
 
     // Replaces the clock (for tests); call before connecting.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -78,10 +80,10 @@ private:
     void fail(const QString &reason);
 
     StageController controller_;
-    QTcpSocket socket_;
     QTimer pollTimer_;
     QElapsedTimer elapsed_;
     Clock clock_;
     QString keyFile_;
     State state_ = State::Unconnected;
+    QTcpSocket socket_;
 };

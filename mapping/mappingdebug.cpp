@@ -1,0 +1,3 @@
+#include "mappingdebug.h"
+
+Q_LOGGING_CATEGORY(lcMapping, "vexlor.mapping")

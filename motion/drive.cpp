@@ -1,0 +1,39 @@
+#include "drive.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QStringList>
+
+QString Drive::optionsText() const
+{
+    const auto number
+        = [](double x) { return QString::number(x, 'g', QLocale::FloatingPointShortest); };
+    QStringList options;
+    if (deadzone != defaultDeadzone)
+        options.append(QStringLiteral("deadzone=") + number(deadzone));
+    if (!holdId.isEmpty())
+        options.append(QStringLiteral("hold=") + holdId);
+    if (invert)
+        options.append(QStringLiteral("invert"));
+    if (!speedId.isEmpty())
+        options.append(QStringLiteral("speed=") + speedId);
+    if (!fastId.isEmpty()) {
+        options.append(QStringLiteral("fast=") + fastId);
+        if (fastAt != defaultFastAt)
+            options.append(QStringLiteral("fast_at=") + number(fastAt));
+    }
+    if (settleMs != (fastId.isEmpty() ? 0 : fastSettleMs))
+        options.append(QStringLiteral("settle=") + QString::number(settleMs));
+    if (busyEvent != QLatin1String("ChangedIsBusy"))
+        options.append(QStringLiteral("busy=") + busyEvent);
+    if (waitSeconds != 5.0)
+        options.append(QStringLiteral("wait=") + number(waitSeconds));
+    return options.join(u' ');
+}
+
+void Drive::setUsing(bool on)
+{
+    inUse = on;
+    if (usingLabel)
+        usingLabel->setText(on ? QStringLiteral("1") : QStringLiteral("0"));
+}

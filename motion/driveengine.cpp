@@ -1,0 +1,576 @@
+#include "driveengine.h"
+
+#include "drive.h"
+#include "mapping/action.h"
+#include "padreading.h"
+#include "stars/amsg.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QColor red(255, 0, 0);
+
+// A node's answer names the command by its first word.
+QString firstWord(const QString &text)
+{
+    return text.section(u' ', 0, 0, QString::SectionSkipEmpty);
+}
+
+QString bareNode(const QString &node)
+{
+    return node.section(u'.', 0, 0);
+}
+
+// The text after the command, without the blank that parts them.
+QString answerText(const AMsg &msg)
+{
+    return msg.paramText.trimmed();
+}
+
+bool isRefusal(const AMsg &msg)
+{
+    return answerText(msg).startsWith(QLatin1String("Er:"));
+}
+
+} // namespace
+
+DriveEngine::DriveEngine(QObject *parent)
+    : QObject(parent)
+{
+    QElapsedTimer started;
+    started.start();
+    clock_ = [started] { return started.nsecsElapsed(); };
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &DriveEngine::tick);
+}
+
+void DriveEngine::setup(std::deque<Drive> &drives, Sender sender)
+{
+    drives_ = &drives;
+    sender_ = std::move(sender);
+    motions_.assign(drives.size(), Motion());
+}
+
+QStringList DriveEngine::nodes() const
+{
+    QStringList nodes;
+    if (!drives_)
+        return nodes;
+    for (const Drive &drive : *drives_) {
+        if (!nodes.contains(drive.node))
+            nodes.append(drive.node);
+    }
+    return nodes;
+}
+
+void DriveEngine::padChanged(const PadReading &pad, const QString &elementId)
+{
+    if (closed_ || !drives_)
+        return;
+    const QString ctrlId = pad.ctrlId();
+    for (std::size_t i = 0; i < drives_->size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        if (drive.controllerId != ctrlId)
+            continue;
+        if (elementId == drive.plusId || (!drive.minusId.isEmpty() && elementId == drive.minusId)
+            || (!drive.holdId.isEmpty() && elementId == drive.holdId))
+            follow(i, pad);
+    }
+}
+
+void DriveEngine::follow(std::size_t i, const PadReading &pad)
+{
+    const Drive &drive = (*drives_)[i];
+    Motion &motion = motions_[i];
+    motion.source = pad.instanceId();
+    const bool held = drive.holdId.isEmpty() || pad.valueOf(drive.holdId).value_or(0.0) > 0.5;
+    int wanted = 0;
+    double depth = 0.0;
+    if (drive.isAxis()) {
+        // A pad without the axis, or a NaN reading, counts as the stick at rest.
+        const double v = pad.valueOf(drive.plusId).value_or(0.0);
+        if (std::abs(v) > drive.deadzone) {
+            wanted = v > 0 ? 1 : -1;
+            depth = std::min(std::abs(v), 1.0);
+        }
+    } else {
+        const bool plus = pad.valueOf(drive.plusId).value_or(0.0) > 0.5;
+        const bool minus = pad.valueOf(drive.minusId).value_or(0.0) > 0.5;
+        // Both held point nowhere: the drive rests.
+        wanted = plus == minus ? 0 : (plus ? 1 : -1);
+        depth = wanted != 0 ? 1.0 : 0.0;
+    }
+    if (drive.invert)
+        wanted = -wanted;
+    if (!held)
+        wanted = 0;
+    if (wanted == motion.wanted && motion.depth == depth)
+        return;
+    const bool turned = wanted != motion.wanted;
+    motion.wanted = wanted;
+    motion.depth = depth;
+    if (turned)
+        inputChanged(i);
+}
+
+void DriveEngine::inputChanged(std::size_t i)
+{
+    const Drive &drive = (*drives_)[i];
+    Motion &motion = motions_[i];
+    switch (motion.state) {
+    case State::Rest:
+        if (motion.wanted == 0 || !drive.inUse)
+            return;
+        if (drive.settleMs > 0)
+            setState(i, State::Settling);
+        else
+            tryMove(i);
+        return;
+    case State::Settling:
+    case State::Waiting:
+    case State::Blocked:
+        // A move not yet out is cancelled; a blocked drive is free again.
+        if (motion.wanted == 0)
+            setState(i, State::Rest);
+        return;
+    case State::Moving:
+        // The opposite way without rest: stop, then the new move once the motor has stopped.
+        if (motion.wanted == 0) {
+            settleAfterStop(i, sendStop(i));
+        } else {
+            const bool sent = sendStop(i);
+            if (sent && drive.inUse)
+                tryMove(i);
+            else
+                settleAfterStop(i, sent);
+        }
+        return;
+    case State::StopOwed:
+        return;
+    }
+}
+
+void DriveEngine::tryMove(std::size_t i)
+{
+    Motion &motion = motions_[i];
+    if (motion.wanted == 0) {
+        setState(i, State::Rest);
+        return;
+    }
+    if (!motion.mayMove) {
+        startMove(i);
+        return;
+    }
+    setState(i, State::Waiting);
+    const qint64 now = clock_();
+    // The node may not send busy events at all: it is asked, but never more often than allowed.
+    if (now - motion.newsNs >= askAfterNs
+        && (!motion.asked || now - motion.askedNs >= askAfterNs)) {
+        motion.asked = true;
+        motion.askedNs = now;
+        sender_((*drives_)[i].node, QStringLiteral("IsBusy"), LineKind::Query);
+    }
+    schedule();
+}
+
+void DriveEngine::startMove(std::size_t i)
+{
+    const Drive &drive = (*drives_)[i];
+    Motion &motion = motions_[i];
+    const bool fast = drive.fast && motion.depth > drive.fastAt;
+    const Action *speed = fast ? drive.fast : drive.speed;
+    motion.speedNode.clear();
+    motion.speedWord.clear();
+    motion.awaitingSpeed = false;
+    if (speed) {
+        // The action names its node: some drivers take the speed at the controller.
+        if (!sender_(speed->command, speed->parameter, LineKind::Speed)) {
+            setState(i, State::Blocked);
+            return;
+        }
+        motion.speedNode = speed->command;
+        motion.speedWord = firstWord(speed->parameter);
+        motion.awaitingSpeed = true;
+    }
+    const QString &text = motion.wanted > 0 ? drive.plusCommand : drive.minusCommand;
+    // A move that did not go out moves nothing: it is not tried again while the input holds.
+    if (!sender_(drive.node, text, LineKind::Move)) {
+        setState(i, State::Blocked);
+        return;
+    }
+    motion.awaitingMove = true;
+    motion.mayMove = true;
+    motion.retrying = false;
+    motion.sinceNs = clock_();
+    setState(i, State::Moving);
+}
+
+bool DriveEngine::sendStop(std::size_t i)
+{
+    Motion &motion = motions_[i];
+    const qint64 now = clock_();
+    motion.stopUnflushed = true;
+    motion.mayMove = true;
+    motion.newsNs = now;
+    motion.asked = false;
+    motion.awaitingMove = false;
+    motion.awaitingSpeed = false;
+    // Set before the line is handed over: the connection may say within the call that it went
+    // out (flushed) or that it was lost.
+    const bool sent = sender_((*drives_)[i].node, (*drives_)[i].stopCommand, LineKind::Stop);
+    motion.awaitingStop = sent;
+    return sent;
+}
+
+void DriveEngine::settleAfterStop(std::size_t i, bool sent)
+{
+    const Motion &motion = motions_[i];
+    if (!sent)
+        setState(i, State::StopOwed);
+    else
+        setState(i, motion.wanted != 0 ? State::Blocked : State::Rest);
+}
+
+void DriveEngine::halt(std::size_t i)
+{
+    switch (motions_[i].state) {
+    case State::Moving:
+        motions_[i].resends = 0;
+        settleAfterStop(i, sendStop(i));
+        return;
+    case State::Settling:
+    case State::Waiting:
+        setState(i, motions_[i].wanted != 0 ? State::Blocked : State::Rest);
+        return;
+    case State::Rest:
+    case State::Blocked:
+    case State::StopOwed:
+        return;
+    }
+}
+
+void DriveEngine::padRemoved(const std::function<bool(quint32)> &connected)
+{
+    if (closed_ || !drives_)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        Motion &motion = motions_[i];
+        // SDL usually reports the input back at rest first; then the drive has stopped already.
+        if (connected(motion.source) || motion.wanted == 0)
+            continue;
+        motion.wanted = 0;
+        motion.depth = 0.0;
+        inputChanged(i);
+    }
+}
+
+void DriveEngine::usingChanged()
+{
+    if (closed_ || !drives_)
+        return;
+    for (std::size_t i = 0; i < drives_->size(); ++i) {
+        if (!(*drives_)[i].inUse)
+            halt(i);
+    }
+}
+
+void DriveEngine::loggedIn()
+{
+    if (closed_ || !drives_)
+        return;
+    // What was sent before belongs to a connection that ended: the motor may still be moving, and
+    // no answer to it will come.
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        Motion &motion = motions_[i];
+        motion.awaitingMove = motion.awaitingSpeed = motion.awaitingStop = false;
+        motion.asked = false;
+        if (motion.state == State::Moving || motion.state == State::StopOwed) {
+            motion.resends = 0;
+            settleAfterStop(i, sendStop(i));
+        } else {
+            halt(i);
+        }
+    }
+    schedule();
+}
+
+void DriveEngine::haltAll()
+{
+    if (closed_ || !drives_)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i)
+        halt(i);
+    schedule();
+}
+
+void DriveEngine::sendEveryStop()
+{
+    if (closed_ || !drives_)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        motions_[i].resends = 0;
+        settleAfterStop(i, sendStop(i));
+    }
+    schedule();
+}
+
+void DriveEngine::stopAll()
+{
+    haltAll();
+    closed_ = true;
+    timer_.stop();
+}
+
+void DriveEngine::flushed()
+{
+    for (Motion &motion : motions_)
+        motion.stopUnflushed = false;
+}
+
+void DriveEngine::unflushedLost()
+{
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        Motion &motion = motions_[i];
+        // A moving drive owes its stop already; one that stopped may have lost its stop.
+        if (std::exchange(motion.stopUnflushed, false) && motion.state != State::Moving)
+            setState(i, State::StopOwed);
+    }
+}
+
+void DriveEngine::takeMessage(const AMsg &msg)
+{
+    if (closed_ || !drives_ || !msg.valid)
+        return;
+    if (msg.kind == AMsg::Ans) {
+        takeAnswer(msg);
+        return;
+    }
+    if (msg.kind != AMsg::Event)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        if (msg.fromFull != drive.node || msg.command != drive.busyEvent)
+            continue;
+        if (msg.firstParam == QLatin1String("0"))
+            motorNews(i, false);
+        else if (msg.firstParam == QLatin1String("1"))
+            motorNews(i, true);
+    }
+    schedule();
+}
+
+void DriveEngine::motorNews(std::size_t i, bool busy)
+{
+    Motion &motion = motions_[i];
+    motion.newsNs = clock_();
+    motion.mayMove = busy;
+    if (busy)
+        return;
+    // The motor stands: a stop the node refused has done its work after all.
+    motion.retrying = false;
+    motion.resends = 0;
+    if (motion.state == State::Waiting)
+        tryMove(i);
+}
+
+void DriveEngine::takeAnswer(const AMsg &msg)
+{
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        Motion &motion = motions_[i];
+        const bool fromNode = msg.fromFull == drive.node;
+        const bool nodeDown = isDownFor(msg, drive.node);
+        if (!fromNode && !nodeDown && !isDownFor(msg, motion.speedNode)
+            && msg.fromFull != motion.speedNode)
+            continue;
+        if (fromNode && msg.command == QLatin1String("IsBusy") && motion.asked) {
+            if (msg.firstParam == QLatin1String("0") || msg.firstParam == QLatin1String("1"))
+                motorNews(i, msg.firstParam == QLatin1String("1"));
+            break;
+        }
+        if ((fromNode || nodeDown) && motion.awaitingStop
+            && msg.command == firstWord(drive.stopCommand)) {
+            motion.awaitingStop = false;
+            if (isRefusal(msg))
+                stopRefused(i, nodeDown);
+            else
+                motion.retrying = false;
+            break;
+        }
+        if ((fromNode || nodeDown) && motion.awaitingMove
+            && (msg.command == firstWord(drive.plusCommand)
+                || msg.command == firstWord(drive.minusCommand))) {
+            motion.awaitingMove = false;
+            // Refused, the motor did not start: no stop, and the next move waits for its word
+            // (it may be busy with another move).
+            if (isRefusal(msg) && motion.state == State::Moving)
+                setState(i, State::Blocked);
+            break;
+        }
+        if (motion.awaitingSpeed && msg.command == motion.speedWord
+            && (msg.fromFull == motion.speedNode || isDownFor(msg, motion.speedNode))) {
+            motion.awaitingSpeed = false;
+            // The move went out right behind its speed and may have started: it is stopped.
+            if (isRefusal(msg) && motion.state == State::Moving) {
+                motion.resends = 0;
+                const bool sent = sendStop(i);
+                setState(i, sent ? State::Blocked : State::StopOwed);
+            }
+            break;
+        }
+    }
+    schedule();
+}
+
+void DriveEngine::stopRefused(std::size_t i, bool nodeDown)
+{
+    Motion &motion = motions_[i];
+    // The server speaks for a node that is not there: the stop waits for its return.
+    if (nodeDown) {
+        motion.retrying = false;
+        setState(i, State::StopOwed);
+        return;
+    }
+    if (motion.resends < stopRetries) {
+        motion.retrying = true;
+        motion.retryAtNs = clock_() + stopRetryNs;
+        return;
+    }
+    motion.retrying = false;
+    motion.resends = 0;
+    const Drive &drive = (*drives_)[i];
+    emit log(tr("%1 did not confirm the stop of %2 (%3 sent %4 times): the motor may still be "
+                "moving")
+                 .arg(drive.node, drive.name, drive.stopCommand, QString::number(stopRetries + 1)),
+             red);
+}
+
+bool DriveEngine::nodeLeft(const QString &node)
+{
+    if (closed_ || !drives_)
+        return false;
+    bool moving = false;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if (!belongsTo(i, node))
+            continue;
+        Motion &motion = motions_[i];
+        motion.mayMove = true;
+        motion.retrying = false;
+        motion.awaitingMove = motion.awaitingSpeed = motion.awaitingStop = false;
+        if (motion.state == State::Moving) {
+            moving = true;
+            setState(i, State::StopOwed);
+        } else {
+            halt(i);
+        }
+    }
+    schedule();
+    return moving;
+}
+
+void DriveEngine::nodeReturned(const QString &node)
+{
+    if (closed_ || !drives_)
+        return;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if (belongsTo(i, node) && motions_[i].state == State::StopOwed) {
+            motions_[i].resends = 0;
+            settleAfterStop(i, sendStop(i));
+        }
+    }
+    schedule();
+}
+
+void DriveEngine::tick()
+{
+    if (closed_ || !drives_)
+        return;
+    const qint64 now = clock_();
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        Motion &motion = motions_[i];
+        if (motion.retrying && now >= motion.retryAtNs) {
+            motion.retrying = false;
+            ++motion.resends;
+            if (!sendStop(i))
+                setState(i, State::StopOwed);
+        }
+        if (motion.state == State::Settling
+            && now - motion.sinceNs >= qint64(drive.settleMs) * 1000000) {
+            tryMove(i);
+        } else if (motion.state == State::Waiting) {
+            if (now - motion.sinceNs >= qint64(std::llround(drive.waitSeconds * 1e9))) {
+                emit log(tr("%1 did not say its motor stopped within %2 s: %3 stays at rest "
+                            "until its input is back at rest")
+                             .arg(drive.node, QString::number(drive.waitSeconds), drive.name),
+                         red);
+                setState(i, State::Blocked);
+            } else {
+                tryMove(i);
+            }
+        }
+    }
+    schedule();
+}
+
+void DriveEngine::setState(std::size_t i, State state)
+{
+    Motion &motion = motions_[i];
+    if (motion.state == state)
+        return;
+    motion.state = state;
+    if (state == State::Settling || state == State::Waiting)
+        motion.sinceNs = clock_();
+    emit stateChanged(int(i), state);
+}
+
+bool DriveEngine::belongsTo(std::size_t i, const QString &node) const
+{
+    const QString &own = (*drives_)[i].node;
+    return own == node || bareNode(own) == node;
+}
+
+bool DriveEngine::isDownFor(const AMsg &msg, const QString &node)
+{
+    if (node.isEmpty() || msg.fromNode != QLatin1String("System") || !isRefusal(msg))
+        return false;
+    // "Er: Stage2X is down.", for the node or for the controller it is a channel of.
+    const QString text = answerText(msg);
+    return text == QStringLiteral("Er: %1 is down.").arg(node)
+        || text == QStringLiteral("Er: %1 is down.").arg(bareNode(node));
+}
+
+void DriveEngine::schedule()
+{
+    if (closed_ || !drives_) {
+        timer_.stop();
+        return;
+    }
+    std::optional<qint64> earliest;
+    const auto consider
+        = [&earliest](qint64 at) { earliest = std::min(earliest.value_or(at), at); };
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        const Motion &motion = motions_[i];
+        if (motion.retrying)
+            consider(motion.retryAtNs);
+        if (motion.state == State::Settling)
+            consider(motion.sinceNs + qint64(drive.settleMs) * 1000000);
+        if (motion.state == State::Waiting) {
+            consider(motion.sinceNs + qint64(std::llround(drive.waitSeconds * 1e9)));
+            consider(std::max(motion.newsNs, motion.asked ? motion.askedNs : 0) + askAfterNs);
+        }
+    }
+    if (!earliest) {
+        timer_.stop();
+        return;
+    }
+    const qint64 ms = std::max<qint64>(0, (*earliest - clock_() + 999999) / 1000000);
+    timer_.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+}

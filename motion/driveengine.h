@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+struct AMsg;
+struct Drive;
+class PadReading;
+
+// Turns stick and button readings into the direction commands of the drives: one move line (after
+// its speed line) when the input leaves rest, nothing while it stays on that side, one stop when
+// it returns. A move waits until the node has said its motor stopped (its busy event, or the
+// answer to IsBusy), so that it is never refused for a motor still ramping down; a refused move or
+// speed leaves the drive at rest until its input has been back at rest; a refused stop is sent
+// again. Every other stop cause of a jog stops a moving drive the same way (hold released,
+// controller gone, set switched off, the user's Disconnect, a lock, the program closing), and a
+// stop that may not have gone out is owed to the next log-in, or to the node's return when the
+// server said the node left.
+class DriveEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class LineKind { Speed, Move, Stop, Query };
+    // Hands one line to a node; true when the connection took it.
+    using Sender = std::function<bool(const QString &node, const QString &text, LineKind kind)>;
+    // Nanoseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+
+    enum class State {
+        Rest, // the input at rest, no move out, nothing owed
+        Settling, // the input left rest; the move starts when the settle time has passed
+        Waiting, // a move waits for the node to say its motor stopped
+        Moving, // the move line went out
+        Blocked, // at rest until the input has been back at rest (a refusal, a halt, no stop seen)
+        StopOwed, // the stop may not have gone out: it goes first after the log-in or node's return
+    };
+    Q_ENUM(State)
+
+    // How long after a stop the busy event may take before the node is asked, and the shortest
+    // time between two questions.
+    static constexpr qint64 askAfterNs = 300'000'000;
+    // Between the sends of a stop the node refused, and how often it is sent again.
+    static constexpr qint64 stopRetryNs = 500'000'000;
+    static constexpr int stopRetries = 3;
+
+    explicit DriveEngine(QObject *parent = nullptr);
+
+    // Follows `drives` (loaded, never changing afterwards) and sends through `sender`. Call once
+    // before any other call.
+    void setup(std::deque<Drive> &drives, Sender sender);
+    // Replaces the engine's clock (for tests); call before the first reading.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // The drives' nodes, each once, in table order: their events (the busy event) are needed.
+    [[nodiscard]] QStringList nodes() const;
+
+    // A reading of `pad` changed: the element with the BUTTON id `elementId`.
+    void padChanged(const PadReading &pad, const QString &elementId);
+    // A controller went away; `connected` tells which instance ids are still there.
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
+    // The action sets switched: drives no longer in use stop.
+    void usingChanged();
+    // A log-in succeeded: a drive still moving, or owing its stop, from before sends its stop now.
+    void loggedIn();
+    // Every moving drive stops now (the user disconnects, the panel is locked, the session ends);
+    // an input that stays out moves again only after it has been back at rest.
+    void haltAll();
+    // Sends the stop of every drive, in table order, moving or not.
+    void sendEveryStop();
+    // The program closes: every moving drive stops, and nothing is sent afterwards.
+    void stopAll();
+
+    // The connection put every line taken so far on the wire.
+    void flushed();
+    // The connection ended with lines taken but not yet on the wire.
+    void unflushedLost();
+
+    // A reply or an event from the server: the drives take the answers to their lines and their
+    // nodes' busy events.
+    void takeMessage(const AMsg &msg);
+    // The server said `node` left: a moving drive of it owes its stop to the node's return.
+    // True when a drive of the node was moving.
+    bool nodeLeft(const QString &node);
+    // The server said `node` came back: the stops owed to it go out.
+    void nodeReturned(const QString &node);
+
+    // Does what is due on the engine's clock (settle ends, questions, waits ended, stops sent
+    // again); the engine's timer calls it.
+    void tick();
+
+    [[nodiscard]] State state(qsizetype drive) const
+    {
+        return motions_.at(std::size_t(drive)).state;
+    }
+
+signals:
+    void stateChanged(int drive, DriveEngine::State state);
+    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
+
+private:
+    struct Motion
+    {
+        State state = State::Rest;
+        // Where the input points: +1 plus, -1 minus, 0 at rest (invert and hold applied).
+        int wanted = 0;
+        // How far the stick is out (0..1); a pressed button reads 1.
+        double depth = 0.0;
+        // The controller whose reading the drive follows.
+        quint32 source = 0;
+        // When the state began, on the engine's clock.
+        qint64 sinceNs = 0;
+        // The motor may still move: a move or stop went out, or the node said it is busy.
+        bool mayMove = false;
+        // The last stop sent or busy news from the node.
+        qint64 newsNs = 0;
+        qint64 askedNs = 0;
+        bool asked = false;
+        // Lines whose answer is still to come.
+        bool awaitingMove = false;
+        bool awaitingSpeed = false;
+        bool awaitingStop = false;
+        // The speed line of the current move: its node and first word.
+        QString speedNode;
+        QString speedWord;
+        // A refused stop goes out again at `retryAtNs`; `resends` counts the times it did.
+        bool retrying = false;
+        qint64 retryAtNs = 0;
+        int resends = 0;
+        // A stop was handed over since the connection last said its buffer went out.
+        bool stopUnflushed = false;
+    };
+
+    void setState(std::size_t i, State state);
+    void follow(std::size_t i, const PadReading &pad);
+    // The input of drive i changed where it points (or may have).
+    void inputChanged(std::size_t i);
+    // The move the input asks for goes out, or waits for the motor.
+    void tryMove(std::size_t i);
+    void startMove(std::size_t i);
+    // Sends the stop; true when the connection took it.
+    bool sendStop(std::size_t i);
+    // Stops a moving drive (or cancels one about to move) and keeps it at rest until its input
+    // has been back at rest.
+    void halt(std::size_t i);
+    // After a stop that went out (or not): at rest, blocked while the input is out, or owed.
+    void settleAfterStop(std::size_t i, bool sent);
+    void motorNews(std::size_t i, bool busy);
+    void takeAnswer(const AMsg &msg);
+    void stopRefused(std::size_t i, bool nodeDown);
+    // The node answers for itself or, when it is down, the server for it.
+    [[nodiscard]] bool belongsTo(std::size_t i, const QString &node) const;
+    [[nodiscard]] static bool isDownFor(const AMsg &msg, const QString &node);
+    void schedule();
+
+    std::deque<Drive> *drives_ = nullptr;
+    std::deque<Motion> motions_;
+    Sender sender_;
+    Clock clock_;
+    QTimer timer_;
+    bool closed_ = false;
+};

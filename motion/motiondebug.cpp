@@ -1,0 +1,3 @@
+#include "motiondebug.h"
+
+Q_LOGGING_CATEGORY(lcMotion, "vexlor.motion")

@@ -1,0 +1,3 @@
+#include "readingsdebug.h"
+
+Q_LOGGING_CATEGORY(lcReadings, "vexlor.readings")

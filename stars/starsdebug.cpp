@@ -1,0 +1,3 @@
+#include "starsdebug.h"
+
+Q_LOGGING_CATEGORY(lcStars, "vexlor.stars")

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The debug output of what is in this folder, as the category vexlor.stars: shown by default, and
+// switched off with QT_LOGGING_RULES="vexlor.stars.debug=false".
+Q_DECLARE_LOGGING_CATEGORY(lcStars)
