@@ -445,9 +445,10 @@ void DriveEngine::stopRefused(std::size_t i, bool nodeDown)
     motion.retrying = false;
     motion.resends = 0;
     const Drive &drive = (*drives_)[i];
-    emit log(tr("%1 did not confirm the stop of %2 (%3 sent %4 times): the motor may still be "
-                "moving")
-                 .arg(drive.node, drive.name, drive.stopCommand, QString::number(stopRetries + 1)),
+    emit log(tr("%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be "
+                "moving",
+                nullptr, stopRetries + 1)
+                 .arg(drive.node, drive.name, drive.stopCommand),
              red);
 }
 

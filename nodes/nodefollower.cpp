@@ -38,7 +38,10 @@ void NodeFollower::takeEvent(const AMsg &msg)
     if (!nodes_.contains(msg.fromFull))
         return;
     if (msg.command.startsWith(QLatin1String("Error"))) {
-        emit log(tr("%1: _%2 %3").arg(msg.fromFull, msg.command, msg.paramText.trimmed()).trimmed(),
+        // The node's own words, as the node sent them: nothing here to translate.
+        emit log(QStringLiteral("%1: _%2 %3")
+                     .arg(msg.fromFull, msg.command, msg.paramText.trimmed())
+                     .trimmed(),
                  QColor(255, 0, 0));
     } else if (bareNodes_.contains(msg.fromFull)) {
         if (msg.command == QLatin1String("Disconnected"))

@@ -483,7 +483,7 @@ void StarsLink::reportLinesLost()
     if (lines == 1)
         emit log(tr("1 line logged as sent did not go out: the connection ended"), red);
     else if (lines > 1)
-        emit log(tr("%1 lines logged as sent did not go out: the connection ended").arg(lines),
+        emit log(tr("%n lines logged as sent did not go out: the connection ended", nullptr, lines),
                  red);
 }
 

@@ -1,9 +1,9 @@
 // Makes the picture of the main window for the documentation: the example configuration, logged
 // in to a message server on 127.0.0.1, two virtual controllers connected and a few buttons pressed
 // so that their actions show in the log. Runs offscreen unless QT_QPA_PLATFORM says otherwise, in
-// English.
+// English, or with -j in Japanese through the embedded catalogue.
 //
-// Usage: mainwindowshot [output.png [controllers [seconds]]]
+// Usage: mainwindowshot [-j] [output.png [controllers [seconds]]]
 //   output.png   default docs/mainwindow.png
 //   controllers  2 (the default) or more: full controllers beyond the first two join after the
 //                presses
@@ -26,9 +26,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -88,12 +88,20 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QTranslator japanese;
+    if (args.removeAll(QStringLiteral("-j")) > 0) {
+        if (!japanese.load(QStringLiteral(":/Vexlor_ja_JP.qm"))) {
+            std::fprintf(stderr, "cannot load the Japanese catalogue\n");
+            return 1;
+        }
+        QCoreApplication::installTranslator(&japanese);
+    }
     // Taken before the current directory changes below.
-    const QString output = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                              : QStringLiteral("docs/mainwindow.png"))
-                               .absoluteFilePath();
-    const int controllers = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2;
-    const int holdSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const QString output
+        = QFileInfo(args.value(0, QStringLiteral("docs/mainwindow.png"))).absoluteFilePath();
+    const int controllers = std::max(2, args.value(1).toInt());
+    const int holdSeconds = std::max(0, args.value(2).toInt());
     VirtualGamepad::setHeadlessHints();
 
     QTemporaryDir dir;
