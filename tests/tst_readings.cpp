@@ -106,6 +106,7 @@ private slots:
     void staleAfterDisconnect();
     void silentNodeGetsOneQuery();
     void unansweredQueryAskedAgainAtLogIn();
+    void queryLostWithItsNodeAskedAgainOnItsReturn();
     void errorsLoggedOnce();
     void flgonAnswers_data();
     void flgonAnswers();
@@ -114,6 +115,7 @@ private slots:
     void readAtAGlance();
     void valuesLineUp();
     void atLimitMark();
+    void staleRowGreysItsMarks();
 
     void windowShowsReadings();
     void noWatchChangesNothing();
@@ -494,6 +496,38 @@ void tst_Readings::unansweredQueryAskedAgainAtLogIn()
 // An error is logged once, not at every query that brings it again; another error, or the same
 // one after a value, is logged again. The server's answer for a node that is not connected is
 // such an error.
+// A query still unanswered when its node leaves the server is lost with it: the node's return
+// asks again, and a silent node is not left without a query for good.
+void tst_Readings::queryLostWithItsNodeAskedAgainOnItsReturn()
+{
+    const QString path = dir_.filePath(QStringLiteral("lost.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("WATCH X \"Stage X\" Stage1.X1 ask=GetValue\n");
+    file.close();
+    ConfigStore store;
+    QVERIFY(store.read(path));
+    WatchTable table;
+    table.load(store);
+    Watcher watcher;
+    QStringList sent;
+    watcher.setup(table, [&sent](const QString &node, const QString &text) {
+        sent.append(node + u' ' + text);
+        return true;
+    });
+    const QString query = QStringLiteral("Stage1.X1 GetValue");
+    watcher.loggedIn();
+    QCOMPARE(sent.count(query), 1);
+    // Back without having left: the query is still awaited.
+    watcher.nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 1);
+
+    watcher.nodeLeft(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 1);
+    watcher.nodeReturned(QStringLiteral("Stage1"));
+    QCOMPARE(sent.count(query), 2);
+}
+
 void tst_Readings::errorsLoggedOnce()
 {
     Node stage("Stage2X");
@@ -729,6 +763,31 @@ void tst_Readings::atLimitMark()
     QVERIFY(handedOn(1));
     QVERIFY(limit->state().invisible);
     QCOMPARE(shownMarks(1), QStringLiteral("moving"));
+}
+
+// Marks from before the connection ended may no longer hold: they stay where they are, greyed
+// like the value, until the node says again after the next log-in.
+void tst_Readings::staleRowGreysItsMarks()
+{
+    Node stage("Stage2Y");
+    QVERIFY(stage.logIn(server_->port()));
+    start("WATCH Y \"Stage Y\" Stage2Y\n");
+    QTRY_VERIFY(!fromVexlor().isEmpty());
+    stage.send("Stage2Y>System _ChangedIsBusy 1");
+    stage.send("Stage2Y>System _ChangedIsLimit 1");
+    stage.send("Stage2Y>System _ChangedValue 4");
+    QVERIFY(handedOn(3));
+    QCOMPARE(shownMarks(0), QStringLiteral("moving, at limit"));
+    QVERIFY(panel_->markLabel(0)->isEnabled());
+    QVERIFY(panel_->limitLabel(0)->isEnabled());
+
+    server_->closeClients();
+    QTRY_VERIFY(!stars_->isConnected());
+    panel_->flush();
+    QVERIFY(!panel_->valueLabel(0)->isEnabled());
+    QCOMPARE(shownMarks(0), QStringLiteral("moving, at limit"));
+    QVERIFY(!panel_->markLabel(0)->isEnabled());
+    QVERIFY(!panel_->limitLabel(0)->isEnabled());
 }
 
 // The panel sits below the table buttons and above the controllers and the log; it shows what

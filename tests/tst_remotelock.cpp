@@ -9,6 +9,7 @@
 #include "tests/panelprobe.h"
 #include "tests/virtualgamepad.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -50,6 +51,13 @@ const QByteArray lockLines = "REMOTE_LOCK Scan1 Scan2\n";
 qint16 raw(double v)
 {
     return qint16(std::lround(v * 32767.0));
+}
+
+// The name a screen reader gives the widget.
+QString spokenName(QWidget *widget)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
 } // namespace
@@ -220,6 +228,8 @@ void tst_RemoteLock::lockRequests()
     if (locked) {
         QCOMPARE(banner()->text(), "Locked by " + holder + ": scan 42 running");
         QVERIFY(logs().contains("Locked by " + holder + ": scan 42 running"));
+        // A screen reader that reaches the strip says what it shows.
+        QCOMPARE(spokenName(banner()), banner()->text());
     }
     // Another node's unlock leaves a lock in place.
     QVERIFY(ask("Term1", "Unlock").contains("Er: Term1 may not unlock this panel."));
@@ -235,6 +245,7 @@ void tst_RemoteLock::lockRequests()
     // A lock without a reason shows none, not the reason of the lock before.
     QCOMPARE(ask(from, "Lock"), lockReply);
     QCOMPARE(banner()->text(), "Locked by " + holder);
+    QCOMPARE(spokenName(banner()), banner()->text());
     QCOMPARE(logs().count("Locked by " + holder), 1);
 }
 
