@@ -55,6 +55,8 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     VirtualGamepad::setHeadlessHints();
     QApplication app(argc, argv);
     int seconds = 10;
