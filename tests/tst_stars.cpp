@@ -1514,9 +1514,11 @@ void tst_Stars::connectionOutcomes_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("refused port") << "127.0.0.1" << false << false << "Connection refused";
-    // The reserved .invalid domain never resolves.
+    // A name that cannot be a host name fails before any lookup: nothing is asked of a name
+    // server beyond this machine (a lookup thread still at work at the exit also shows as a leak
+    // under the sanitizer).
     QTest::newRow("unresolvable name")
-        << "vexlor-test.invalid" << true << false << "Host not found";
+        << "vexlor test.invalid" << true << false << "Host not found";
     QTest::newRow("drop by the server")
         << "127.0.0.1" << true << true << "The remote host closed the connection";
 }
