@@ -765,8 +765,7 @@ int measureAgainstBareLoop(const QTemporaryDir &dir, int presses)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     VirtualGamepad::setHeadlessHints();
     const int presses = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1000;

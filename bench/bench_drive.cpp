@@ -55,12 +55,11 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     VirtualGamepad::setHeadlessHints();
     QApplication app(argc, argv);
     int seconds = 10;
-    readIntOptions(app.arguments().mid(1), {{QStringLiteral("--seconds"), &seconds}});
+    readIntOptions(app.arguments(), {{QStringLiteral("--seconds"), &seconds}});
 
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -77,8 +77,7 @@ void printCost(const char *what, const Cost &cost)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Options options = parse(QCoreApplication::arguments());
 

@@ -3,6 +3,7 @@
 // figures only; nothing here judges them.
 
 #include "app/configstore.h"
+#include "bench/benchfigures.h"
 #include "input/pad.h"
 #include "input/sdl3c.h"
 #include "mapping/buttoncatalogue.h"
@@ -55,8 +56,7 @@ void pushAxisEvent(quint32 instanceId, int axis, Sint16 value)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     VirtualGamepad::setHeadlessHints();
 

@@ -404,8 +404,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     VirtualGamepad::setHeadlessHints();
     Bench bench(parse(QCoreApplication::arguments()));

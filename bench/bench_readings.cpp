@@ -238,8 +238,7 @@ int run(int seconds, int rate, bool texts)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessSet();
     QApplication app(argc, argv);
     VirtualGamepad::setHeadlessHints();
     int seconds = 15;

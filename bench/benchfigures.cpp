@@ -42,6 +42,12 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
+void useOffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 int fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);

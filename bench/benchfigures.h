@@ -27,6 +27,10 @@ struct Spread
 // so that an idle figure holds no wake-ups of the benchmark's own.
 void runEventLoopFor(int ms);
 
+// Before the application is built: without a platform named in the environment, the window
+// is drawn offscreen, so that a benchmark runs the same in a terminal as under a display.
+void useOffscreenUnlessSet();
+
 // Reports what went wrong on standard error; returns 1, the exit status that says so.
 int fail(const char *what);
 
