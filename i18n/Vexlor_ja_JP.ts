@@ -549,6 +549,14 @@
         <source>---- Snd %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No server host given: not connecting</source>
+        <translation>サーバのホストがありません: 接続しません</translation>
+    </message>
+    <message>
+        <source>Port &quot;%1&quot; is not a number from 1 to 65535: not connecting</source>
+        <translation>ポート &quot;%1&quot; は 1 から 65535 の数ではありません: 接続しません</translation>
+    </message>
 </context>
 <context>
     <name>StarsLink</name>
@@ -662,12 +670,12 @@
         <translation>全停止</translation>
     </message>
     <message>
-        <source>Send every jog&apos;s stop command now, whether the panel is locked or not (%1)</source>
-        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります (%1)</translation>
+        <source>Send the stop command of every jog and every drive now, whether the panel is locked or not (%1)</source>
+        <translation>すべてのジョグとドライブの停止コマンドを今すぐ送ります。ロック中でも送ります (%1)</translation>
     </message>
     <message>
-        <source>Sends every jog&apos;s stop command now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
-        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
+        <source>Sends the stop command of every jog and every drive now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
+        <translation>すべてのジョグとドライブの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
     </message>
 </context>
 <context>

@@ -277,34 +277,34 @@ void tst_ConfigCheck::findings_data()
     QTest::newRow("port 1") << QByteArray("STARS_Port 1") << QByteArray() << QStringList {};
     QTest::newRow("port 65536")
         << QByteArray("STARS_Port 65536") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port above 65535")
         << QByteArray("STARS_Port 70000") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
-                        "connection goes to port 4464"};
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port with a letter")
         << QByteArray("STARS_Port 60x7") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"60x7\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"60x7\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port 0") << QByteArray("stars_port 0") << QByteArray()
                             << QStringList {"main.cfg:7: STARS_Port \"0\" is not a port from 1 to "
-                                            "65535; the connection goes to port 0"};
+                                            "65535; Connect refuses it"};
     QTest::newRow("negative port")
         << QByteArray("STARS_Port -1") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; the "
-                        "connection goes to port 65535"};
+        << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("empty port")
         << QByteArray("STARS_Port") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     // second.cfg is read at main.cfg line 4, so the line of main.cfg is the last one.
     QTest::newRow("a bad port that a later line replaces")
         << QByteArray("STARS_Port 6057") << QByteArray("STARS_Port 70000") << QStringList {};
     QTest::newRow("a bad port on the last line")
         << QByteArray("STARS_Port 70000") << QByteArray("STARS_Port 6057")
-        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
-                        "connection goes to port 4464"};
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("reconnect at most a day")
         << QByteArray("STARS_Reconnect 86400") << QByteArray() << QStringList {};
     QTest::newRow("negative reconnect")
@@ -345,8 +345,8 @@ void tst_ConfigCheck::findings_data()
         << QByteArray("STARS_Port x") << QByteArray("lang Fraench")
         << QStringList {"second.cfg:5: lang \"Fraench\" is neither English nor Japanese; it "
                         "selects Japanese",
-                        "main.cfg:7: STARS_Port \"x\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+                        "main.cfg:7: STARS_Port \"x\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
 
     QTest::newRow("findings in reading order")
         << QByteArray("Colour red") << QByteArray("INCLUDE missing.cfg")
