@@ -33,6 +33,8 @@ private slots:
     void commandLine();
     void knownKeysAreRead();
     void startUpLog_data();
+    void nonFiniteNumbers_data();
+    void nonFiniteNumbers();
     void startUpLog();
     void startUpLogIsBounded();
     void startUpLogNamesTheFileAsWritten();
@@ -294,10 +296,10 @@ void tst_ConfigCheck::findings_data()
         << QByteArray("STARS_Port -1") << QByteArray()
         << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; "
                         "Connect refuses it"};
-    QTest::newRow("empty port")
-        << QByteArray("STARS_Port") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; "
-                        "Connect refuses it"};
+    QTest::newRow("empty port") << QByteArray("STARS_Port") << QByteArray()
+                                << QStringList {
+                                       "main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; "
+                                       "Connect refuses it"};
     // second.cfg is read at main.cfg line 4, so the line of main.cfg is the last one.
     QTest::newRow("a bad port that a later line replaces")
         << QByteArray("STARS_Port 6057") << QByteArray("STARS_Port 70000") << QStringList {};
@@ -373,6 +375,62 @@ void tst_ConfigCheck::findings()
     QCOMPARE(checking.messages(), QStringList {});
 }
 
+// Every number a JOG, DRIVE or WATCH option takes refuses what reads as a number but bounds
+// nothing: "nan" is neither below nor above a bound, so a range check alone lets it through.
+void tst_ConfigCheck::nonFiniteNumbers_data()
+{
+    QTest::addColumn<QByteArray>("mainLine");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray jog = "JOG J1 \"X jog\" CTRL3 A_LX Stage2X \"MoveAt {value}\" Stop ";
+    const QByteArray drive = "DRIVE D1 \"X drive\" CTRL3 A_LX Stage2X ScanCw ScanCcw Stop ";
+    const QByteArray watch = "WATCH W1 \"X\" Stage2X ask=GetValue ";
+    QTest::newRow("sound JOG") << jog + "max=1000 deadzone=0.1 rate=10 decimals=2" << QStringList();
+    QTest::newRow("sound DRIVE") << drive + "deadzone=0.1 fast=Ac01 fast_at=0.9 settle=100 wait=2"
+                                 << QStringList();
+    QTest::newRow("sound WATCH") << watch + "every=1 decimals=3" << QStringList();
+
+    struct Option
+    {
+        const char *table;
+        QByteArray line; // the line before the option; a line needing max= gets it after
+        const char *name;
+        const char *failure;
+    };
+    const Option options[] = {
+        {"JOG", jog, "max", "is not a number above 0"},
+        {"JOG", jog + "max=1000 ", "deadzone", "is not a number from 0 to below 1"},
+        {"JOG", jog + "max=1000 ", "rate", "is not a number from 0.1 to 100"},
+        {"JOG", jog + "max=1000 ", "decimals", "is not a whole number from 0 to 6"},
+        {"DRIVE", drive, "deadzone", "is not a number from 0 to below 1"},
+        {"DRIVE", drive + "fast=Ac01 settle=100 ", "fast_at", "is not a number from 0 to below 1"},
+        {"DRIVE", drive, "settle", "is not a whole number from 0 to 500"},
+        {"DRIVE", drive, "wait", "is not a number of seconds from 0.5 to 60"},
+        {"WATCH", watch, "every", "is not a number of seconds from 0.2 to 86400"},
+        {"WATCH", watch, "decimals", "is not a whole number from 0 to 9"},
+    };
+    for (const Option &option : options) {
+        for (const char *value : {"nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e999"}) {
+            QTest::addRow("%s %s=%s", option.table, option.name, value)
+                << option.line + option.name + '=' + value
+                << QStringList {QStringLiteral("main.cfg:7: %1 \"%2\" %3")
+                                    .arg(QLatin1String(option.name), QLatin1String(value),
+                                         QLatin1String(option.failure))};
+        }
+    }
+}
+
+void tst_ConfigCheck::nonFiniteNumbers()
+{
+    QFETCH(QByteArray, mainLine);
+    QFETCH(QStringList, expected);
+
+    writeFixture(mainLine, "BUTTON A_LX \"leftx\" \"LX\"");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+    QCOMPARE(ConfigCheck(store).findings(), expected);
+}
+
 // Files of their own, for what the shared fixture cannot show: a missing DEFAULT_SET, and the
 // file names that are printed.
 void tst_ConfigCheck::wholeFiles_data()
@@ -397,9 +455,8 @@ void tst_ConfigCheck::wholeFiles_data()
         << QStringList {"sets.cfg:4: set \"\" does not exist"};
     QTest::newRow("LOG_FILE with a name")
         << "log.cfg" << QByteArray("log_file \"logs/run %1.txt\"\n") << QStringList {};
-    QTest::newRow("LOG_FILE without a name")
-        << "log.cfg" << actions + "LOG_FILE\n"
-        << QStringList {"log.cfg:3: LOG_FILE has no value"};
+    QTest::newRow("LOG_FILE without a name") << "log.cfg" << actions + "LOG_FILE\n"
+                                             << QStringList {"log.cfg:3: LOG_FILE has no value"};
     QTest::newRow("LOG_FILE with an empty quoted name")
         << "log.cfg" << QByteArray("LOG_FILE \"\"\n")
         << QStringList {"log.cfg:1: LOG_FILE has no value"};
