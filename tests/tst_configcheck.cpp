@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTranslator>
 #include <memory>
 
 class tst_ConfigCheck : public QObject
@@ -32,10 +34,11 @@ private slots:
     void commandLine_data();
     void commandLine();
     void knownKeysAreRead();
-    void startUpLog_data();
     void nonFiniteNumbers_data();
     void nonFiniteNumbers();
+    void startUpLog_data();
     void startUpLog();
+    void findingsStayEnglishInJapanese();
     void startUpLogIsBounded();
     void startUpLogNamesTheFileAsWritten();
 
@@ -626,6 +629,33 @@ void tst_ConfigCheck::startUpLog()
     // The findings themselves also go to the debug output, the summary does not.
     for (const QString &finding : expected.mid(1))
         QVERIFY2(debugOutput.messages().contains(finding), qPrintable(finding));
+}
+
+// Diagnostics are never translated: with the Japanese catalogue in effect the panel lists the
+// findings in English, as -check prints them.
+void tst_ConfigCheck::findingsStayEnglishInJapanese()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/Vexlor_ja_JP.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removeTranslator
+        = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFixture("ASIGN x", QByteArray(),
+                 "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
+                     + "\n");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    const QStringList expected {"main.cfg: 1 problem",
+                                "main.cfg:7: unknown key \"ASIGN\" (did you mean \"ASSIGN\"?)"};
+    QTRY_VERIFY(logMessages(*body).size() >= expected.size());
+    QCOMPARE(logMessages(*body).mid(0, expected.size()), expected);
+    // The catalogue was in effect: the window's own texts read Japanese.
+    QCOMPARE(QCoreApplication::translate("StopAllButton", "Stop all"), QStringLiteral("全停止"));
 }
 
 // However many mistakes a file has, the panel takes a bounded number of lines; the debug output
