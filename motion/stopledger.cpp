@@ -41,7 +41,8 @@ bool StopLedger::stop(std::size_t i, bool always)
     if (closed_)
         return !owes(i);
     const Entry &entry = entries_.at(i);
-    if (entry.state == State::Away)
+    // Only Stop all tries a node said to be away: the stop may reach it after all.
+    if (entry.state == State::Away && !always)
         return false;
     if (entry.state == State::Clear && !always)
         return true;
@@ -125,8 +126,8 @@ bool StopLedger::nodeLeft(const QString &node)
         // A stop not yet answered may not have reached the node before it left.
         if (entry.state != State::Clear || entry.answerDue) {
             entry.retrying = false;
-            entry.answerDue = false;
             setState(i, State::Away);
+            entry.answerDue = false;
         }
     }
     schedule();
@@ -162,9 +163,9 @@ bool StopLedger::takeAnswer(const AMsg &msg)
             // its stop for its return.
             if (stopAnswer || entry.state == State::Moving || entry.state == State::Owed) {
                 answered = answered || stopAnswer;
-                entry.answerDue = false;
                 entry.retrying = false;
                 setState(i, State::Away);
+                entry.answerDue = false;
             }
             continue;
         }
@@ -192,10 +193,11 @@ void StopLedger::setState(std::size_t i, State state)
     Entry &entry = entries_[i];
     if (entry.state == state)
         return;
-    // A stop owed for a while stays owed since it first was: the delay counts from there.
-    const bool wasOwing = entry.state != State::Clear;
+    const State was = entry.state;
     entry.state = state;
-    if (state == State::Clear || !wasOwing)
+    // A stop owed, tried and bounced is owed since it first was: the delay counts from there.
+    const bool fresh = was == State::Moving || (was == State::Clear && !entry.answerDue);
+    if (state == State::Moving || ((state == State::Owed || state == State::Away) && fresh))
         entry.sinceNs = clock_ ? clock_() : 0;
     emit stateChanged(int(i), state);
 }

@@ -63,7 +63,8 @@ public:
     void setup(std::deque<Motion> motions, SendStop sendStop, Clock clock);
 
     [[nodiscard]] State state(std::size_t i) const { return entries_.at(i).state; }
-    // When the motion began to owe the stop it owes now (Moving, Owed or Away).
+    // Moving: when the move went out; Owed or Away: when the stop it owes could first not go
+    // out (kept through the tries that bounced since).
     [[nodiscard]] qint64 sinceNs(std::size_t i) const { return entries_.at(i).sinceNs; }
     // Owed or Away: the motion's stop has not gone out.
     [[nodiscard]] bool owes(std::size_t i) const
