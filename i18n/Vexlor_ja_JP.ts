@@ -666,6 +666,10 @@
 </context>
 <context>
     <name>StopLedger</name>
+    <message>
+        <source>%1 does not move: %2 is not on the server, and its stop goes first when it is back</source>
+        <translation>%1 は動かしません: %2 がサーバにいません。戻ったときに最初に停止を送ります</translation>
+    </message>
     <message numerus="yes">
         <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
         <translation>
