@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
         "  SetValueREL N                       a move by N pulses (sign: direction)\n"
         "  JogCw, JogCcw                       a move by the jog pulses (--jog-pulse) towards\n"
         "                                      plus or minus\n"
-        "  SetJogPulse N                       the jog pulses, N > 0\n"
+        "  SetJogPulse N                       the jog pulses, N > 0 (refused while moving)\n"
         "  JogSpeed V                          a continuous move at V pulses/s (sign: direction);\n"
         "                                      changes the speed of such a move; 0 stops it\n"
         "  Stop                                a stop with a ramp of --ramp ms\n"
