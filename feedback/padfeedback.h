@@ -11,8 +11,8 @@ class Pads;
 // The controllers answer the operator's hands: a press whose command did not go out (or was
 // refused) gives a short rumble, one held back by a script's lock a long one, and the light of
 // every controller that has one takes the colour of the connection; a battery almost empty
-// rumbles long too. Controllers without a motor
-// or a light are left alone; switched off (the default), nothing reaches any controller.
+// rumbles long too. Controllers without a motor or a light are left alone; switched off (the
+// default), nothing reaches any controller.
 class PadFeedback : public QObject
 {
     Q_OBJECT
