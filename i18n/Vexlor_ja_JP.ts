@@ -358,6 +358,56 @@
         <source>Controller %1: %2</source>
         <translation>コントローラ %1: %2</translation>
     </message>
+    <message>
+        <source>Power: %1</source>
+        <translation>電源: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PadPower</name>
+    <message>
+        <source>wired</source>
+        <translation>有線</translation>
+    </message>
+    <message>
+        <source>wireless</source>
+        <translation>無線</translation>
+    </message>
+    <message>
+        <source>battery %1%</source>
+        <translation>バッテリー %1%</translation>
+    </message>
+    <message>
+        <source>battery level unknown</source>
+        <translation>バッテリー残量不明</translation>
+    </message>
+    <message>
+        <source>charging, %1%</source>
+        <translation>充電中 %1%</translation>
+    </message>
+    <message>
+        <source>charging</source>
+        <translation>充電中</translation>
+    </message>
+    <message>
+        <source>battery full</source>
+        <translation>充電完了</translation>
+    </message>
+    <message>
+        <source>power unknown</source>
+        <translation>電源不明</translation>
+    </message>
+</context>
+<context>
+    <name>PowerWatch</name>
+    <message>
+        <source>[%1] : Controller %2 [%3] battery almost empty: %4%</source>
+        <translation>[%1] : コントローラ %2 [%3] バッテリーがほぼ空です: %4%</translation>
+    </message>
+    <message>
+        <source>[%1] : Controller %2 [%3] battery low: %4%</source>
+        <translation>[%1] : コントローラ %2 [%3] バッテリー残量低下: %4%</translation>
+    </message>
 </context>
 <context>
     <name>ReadingsPanel</name>

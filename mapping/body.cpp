@@ -457,6 +457,9 @@ void Body::setUpRemoteLock(const ConfigStore &store)
 
 void Body::setUpPadFeedback(const ConfigStore &store)
 {
+    powerWatch.setEnabled(
+        PowerWatch::switchOf(store.value(QStringLiteral("PAD_POWER"))).value_or(false));
+    connect(&powerWatch, &PowerWatch::log, this, &Body::log);
     padFeedback.setEnabled(
         PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
     if (!padFeedback.isEnabled())
