@@ -73,8 +73,11 @@ private:
     void reportFindings(const ConfigStore &store);
     // Fills the client strip from the configuration and relays its log.
     void setUpStars(const ConfigStore &store);
+    // The motion engines, in the order they hear every event.
+    [[nodiscard]] QList<MotionEngine *> engines();
     void setUpDispatch();
-    void setUpDrives();
+    // What every motion engine hears from the connection and the application.
+    void setUpMotion();
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
