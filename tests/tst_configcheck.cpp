@@ -172,6 +172,15 @@ void tst_ConfigCheck::findings_data()
     QTest::newRow("controller feedback overridden further down")
         << QByteArray("PAD_FEEDBACK Off") << QByteArray("PAD_FEEDBACK 1") << QStringList {};
 
+    QTest::newRow("controller power on")
+        << QByteArray("PAD_POWER on") << QByteArray() << QStringList {};
+    QTest::newRow("controller power neither on nor off")
+        << QByteArray("PAD_POWER 20%") << QByteArray()
+        << QStringList {"main.cfg:7: PAD_POWER \"20%\" is neither on nor off; the controllers' "
+                        "power is not shown"};
+    QTest::newRow("controller power overridden further down")
+        << QByteArray("PAD_POWER OFF") << QByteArray("PAD_POWER yes") << QStringList {};
+
     QTest::newRow("SET names a missing action")
         << QByteArray("SET 4AxSET Ac1") << QByteArray()
         << QStringList {"main.cfg:7: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
