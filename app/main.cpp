@@ -199,6 +199,9 @@ int checkConfiguration(int argc, char *argv[])
     QTextStream out(stdout);
     for (const QString &finding : std::as_const(findings))
         out << finding << '\n';
+    // A script sees that the check ran, and on what.
+    if (findings.isEmpty())
+        out << configFile << ": no problems (" << ConfigCheck::contents(store) << ")\n";
     return findings.isEmpty() ? 0 : 1;
 }
 

@@ -676,3 +676,42 @@ const QStringList &ConfigCheck::knownOptions()
     }();
     return options;
 }
+
+QString ConfigCheck::contents(const ConfigStore &store)
+{
+    // A clean configuration has one table entry for each line of these keys (a duplicate id
+    // would be a finding), and a set for each name its SET lines give.
+    static const struct
+    {
+        const char *key;
+        const char *one;
+        const char *many;
+    } kinds[] = {{"ACTION", "action", "actions"},
+                 {"SET", "set", "sets"},
+                 {"CONTROLLER", "controller", "controllers"},
+                 {"BUTTON", "button", "buttons"},
+                 {"ASSIGN", "assignment", "assignments"},
+                 {"JOG", "jog", "jogs"},
+                 {"DRIVE", "drive", "drives"},
+                 {"WATCH", "reading", "readings"}};
+    QStringList parts;
+    for (const auto &kind : kinds) {
+        const QString key = QString::fromLatin1(kind.key);
+        QSet<QString> names;
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < store.entryCount(); ++i) {
+            if (store.entryKey(i) != key)
+                continue;
+            ++count;
+            names.insert(ItemWalker(store.entryRest(i), ItemWalker::Quiet).next());
+        }
+        if (key == QLatin1String("SET"))
+            count = names.size();
+        if (count > 0) {
+            parts.append(QStringLiteral("%1 %2").arg(count).arg(
+                QString::fromLatin1(count == 1 ? kind.one : kind.many)));
+        }
+    }
+    return parts.isEmpty() ? QStringLiteral("nothing configured")
+                           : parts.join(QStringLiteral(", "));
+}

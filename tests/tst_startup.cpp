@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -368,8 +369,16 @@ void tst_Startup::checkOption_data()
         "check.cfg:2: action \"Ac1\" does not exist",
         "check.cfg:2: no DEFAULT_SET: every set starts off, and so does every action in a set"};
 
+    // A clean file says so in one line, with what it holds.
+    const QStringList clean {"re:check\\.cfg: no problems \\(\\d+ actions, .*\\)"};
     QTest::newRow("example configuration is clean")
-        << QStringList {"-check", "-c", "check.cfg"} << exampleText << QStringList {} << 0;
+        << QStringList {"-check", "-c", "check.cfg"} << exampleText << clean << 0;
+    QTest::newRow("a clean file's contents counted")
+        << QStringList {"-check", "check.cfg"}
+        << QByteArray("ACTION A1 \"One\" Stage1 Go\nACTION A2 \"Two\" Stage1 Stop\n"
+                      "SET S A1\nSET S A2\nSET T A1\nDEFAULT_SET S\n"
+                      "CONTROLLER C1 \"*\" \"*\"\nBUTTON B_A \"a\" \"A\"\n")
+        << QStringList {"check.cfg: no problems (2 actions, 2 sets, 1 controller, 1 button)"} << 0;
     QTest::newRow("mistakes, one per line")
         << QStringList {"-check", "-c", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("-check after the file name")
@@ -381,8 +390,8 @@ void tst_Startup::checkOption_data()
         << QStringList {"-check", "--verbose", "-c", "check.cfg"} << exampleText
         << QStringList {"command line: unknown option \"--verbose\""} << 1;
     QTest::newRow("window-system option")
-        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText
-        << QStringList {} << 0;
+        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText << clean
+        << 0;
     QTest::newRow("settings out of range or empty")
         << QStringList {"-check", "-c", "check.cfg"}
         << QByteArray("STARS_Reconnect -5\nlang Fraench\nKey_File_Name\n")
@@ -402,7 +411,7 @@ void tst_Startup::checkOption_data()
     QTest::newRow("file named after -check")
         << QStringList {"-check", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("clean file named after -check")
-        << QStringList {"-check", "check.cfg"} << exampleText << QStringList {} << 0;
+        << QStringList {"-check", "check.cfg"} << exampleText << clean << 0;
     QTest::newRow("-c wins over the file after -check")
         << QStringList {"-check", "missing.cfg", "-c", "check.cfg"} << exampleText
         << QStringList {"command line: \"missing.cfg\" is read by no option and is ignored"} << 1;
@@ -422,8 +431,7 @@ void tst_Startup::checkOption_data()
         << QStringList {"-check", "-c", "check.cfg", "other.cfg"} << exampleText
         << QStringList {"command line: \"other.cfg\" is read by no option and is ignored"} << 1;
     QTest::newRow("words of an option that takes them")
-        << QStringList {"-check", "check.cfg", "-style", "fusion"} << exampleText << QStringList {}
-        << 0;
+        << QStringList {"-check", "check.cfg", "-style", "fusion"} << exampleText << clean << 0;
 }
 
 // The check reads the configuration and ends: no display is needed, no window opens and nothing
@@ -449,8 +457,19 @@ void tst_Startup::checkOption()
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(errors));
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-             expected);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // "re:" marks a line that must match a pattern as a whole.
+    QCOMPARE(printed.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString &want = expected.at(i);
+        if (want.startsWith(QLatin1String("re:"))) {
+            const QRegularExpression pattern(QRegularExpression::anchoredPattern(want.mid(3)));
+            QVERIFY2(pattern.match(printed.at(i)).hasMatch(), qPrintable(printed.at(i)));
+        } else {
+            QCOMPARE(printed.at(i), want);
+        }
+    }
     QVERIFY(!server.waitForNewConnection(0));
 }
 
