@@ -31,6 +31,7 @@ private slots:
     void stateWithoutWidgets();
     void buttonAsks();
     void fieldsShowTheClient();
+    void stripShowsAGivenClient();
     void history_data();
     void history();
     void unwritableHistoryIsSkipped();
@@ -311,6 +312,36 @@ void tst_StarsForm::fieldsShowTheClient()
     QTest::mouseClick(stars.connectB, Qt::LeftButton);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("No server host given: not connecting"));
+    QCOMPARE(stars.statusL->text(), QStringLiteral("Disconnected"));
+}
+
+void tst_StarsForm::stripShowsAGivenClient()
+{
+    auto given = std::make_unique<StarsClient>();
+    given->setNodeName(QStringLiteral("Panel2"));
+    given->setPort(QStringLiteral("6100"));
+    Stars stars;
+    const QPointer<StarsClient> own = stars.client();
+    stars.setClient(given.get());
+    QVERIFY(own.isNull());
+    QCOMPARE(stars.client(), given.get());
+    QCOMPARE(stars.nameOnStarsLE->text(), QStringLiteral("Panel2"));
+    QCOMPARE(stars.hostLE->text(), QString());
+    QCOMPARE(stars.portLE->text(), QStringLiteral("6100"));
+
+    // The clicks and the typing go to the client shown.
+    QSignalSpy logs(given.get(), qOverload<const QString &, const QColor &>(&StarsClient::log));
+    QTest::mouseClick(stars.connectB, Qt::LeftButton);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("No server host given: not connecting"));
+    QTest::keyClicks(stars.hostLE, QStringLiteral("stars.lab"));
+    QCOMPARE(given->host(), QStringLiteral("stars.lab"));
+
+    // A client that goes leaves the strip as it was; what the user types or clicks goes nowhere.
+    given.reset();
+    QVERIFY(!stars.client());
+    QTest::keyClicks(stars.hostLE, QStringLiteral("x"));
+    QTest::mouseClick(stars.connectB, Qt::LeftButton);
     QCOMPARE(stars.statusL->text(), QStringLiteral("Disconnected"));
 }
 
