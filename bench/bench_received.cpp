@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int lines = 20000;
     int rounds = 7;
-    readIntOptions(app.arguments().mid(1),
+    readIntOptions(app.arguments(),
                    {{QStringLiteral("--lines"), &lines}, {QStringLiteral("--rounds"), &rounds}});
 
     QTemporaryDir dir;
