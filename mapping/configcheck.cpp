@@ -5,6 +5,7 @@
 #include "app/optionreader.h"
 #include "app/settings.h"
 #include "feedback/padfeedback.h"
+#include "feedback/powerwatch.h"
 #include "input/gamepadnames.h"
 #include "input/pollinterval.h"
 #include "lock/remotelock.h"
@@ -137,6 +138,15 @@ QString padFeedbackProblem(const QString &, const QString &value)
     if (PadFeedback::switchOf(value))
         return QString();
     return QStringLiteral("PAD_FEEDBACK %1 is neither on nor off; the controllers stay silent")
+        .arg(quoted(value));
+}
+
+QString padPowerProblem(const QString &, const QString &value)
+{
+    if (PowerWatch::switchOf(value))
+        return QString();
+    return QStringLiteral("PAD_POWER %1 is neither on nor off; the controllers' power is not "
+                          "shown")
         .arg(quoted(value));
 }
 
@@ -279,6 +289,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"STARS_Reconnect", nullptr, &reconnectProblem},
         {"Poll_Interval", nullptr, &pollIntervalProblem},
         {"PAD_FEEDBACK", nullptr, &padFeedbackProblem},
+        {"PAD_POWER", nullptr, &padPowerProblem},
         {"LOG_FILE", nullptr, &Settings::textProblem},
         {"ACTION", &Checker::checkAction},
         {"SET", &Checker::checkSet},
