@@ -14,6 +14,10 @@
 //     --sample   seconds between two samples (default 10)
 //     --warmup   seconds left out of the slope (default 120)
 //     --seed     seed of the random walk (default 1)
+//     --leave    seconds between two times the stage node leaves the server; it comes back a
+//                second later (default 0: it stays)
+//     --fill     lines in the log panel before the load starts (default 2000, its limit; 1 starts
+//                about empty, as the program does)
 //     --keep     1: ends without destroying anything, so that a heap profiler shows everything
 //                still held at the end as not freed (default 0)
 
@@ -89,6 +93,17 @@ double heapInUseMb()
 #endif
 }
 
+// What the allocator took from the system, in use or kept free, in MB; -1 where it does not tell.
+double heapTakenMb()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
+}
+
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd"))
@@ -101,6 +116,7 @@ struct Sample
     double seconds;
     double rss;
     double heap;
+    double taken;
     int fds;
 };
 
@@ -134,9 +150,13 @@ int main(int argc, char **argv)
     int warmup = 120;
     int seed = 1;
     int keep = 0;
+    int leave = 0;
+    int fill = 2000;
     readIntOptions(app.arguments(),
                    {{QStringLiteral("--seconds"), &seconds},
                     {QStringLiteral("--keep"), &keep},
+                    {QStringLiteral("--leave"), &leave},
+                    {QStringLiteral("--fill"), &fill},
                     {QStringLiteral("--sample"), &sampleSeconds},
                     {QStringLiteral("--warmup"), &warmup},
                     {QStringLiteral("--seed"), &seed}});
@@ -199,7 +219,7 @@ int main(int argc, char **argv)
 
     // The log panel at its line limit from the start, as after a while of use: a few lines a
     // frame, each laid out as it comes in, as the program's own lines are.
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < fill; ++i) {
         body.logA_->log(QStringLiteral("Stars: Stage1.Y1 JogSpeed %1").arg(i), QColor(0, 0, 0));
         if (i % 10 == 9)
             body.logA_->flush();
@@ -234,15 +254,34 @@ int main(int argc, char **argv)
     });
     hands.start(stepMs);
 
+    // The node goes and comes back, as a driver restarted by hand does.
+    long long leaves = 0;
+    long long returns = 0;
+    QObject::connect(&stage, &StageNode::stateChanged, &stage, [&returns](StageNode::State state) {
+        if (state == StageNode::State::LoggedIn)
+            ++returns;
+    });
+    QTimer away;
+    QObject::connect(&away, &QTimer::timeout, &away, [&] {
+        ++leaves;
+        stage.disconnectFromServer();
+        QTimer::singleShot(1000, &stage, [&] {
+            stage.connectToServer(QStringLiteral("127.0.0.1"), server.port(),
+                                  dir.filePath(QStringLiteral("Stage1.key")));
+        });
+    });
+    if (leave > 0)
+        away.start(leave * 1000);
+
     std::vector<Sample> samples;
     QElapsedTimer clock;
     clock.start();
     const auto take = [&] {
-        const Sample s {double(clock.elapsed()) / 1000.0, rssMb(), heapInUseMb(),
+        const Sample s {double(clock.elapsed()) / 1000.0, rssMb(), heapInUseMb(), heapTakenMb(),
                         openDescriptors()};
         samples.push_back(s);
-        std::printf("t %7.0f s  rss %8.2f MB  heap in use %8.2f MB  fds %4d\n", s.seconds, s.rss,
-                    s.heap, s.fds);
+        std::printf("t %7.0f s  rss %8.2f MB  heap in use %8.2f MB  taken %8.2f MB  fds %4d\n",
+                    s.seconds, s.rss, s.heap, s.taken, s.fds);
         std::fflush(stdout);
     };
     take();
@@ -265,7 +304,8 @@ int main(int argc, char **argv)
     }
     std::printf("\n%d s of use (seed %d), %lld steps of the hands, CPU %.1f%% of one core\n",
                 seconds, seed, steps, 100.0 * (processCpuSeconds() - cpuBefore) / seconds);
-    std::printf("%.1f log lines a second\n", double(logged) / seconds);
+    std::printf("%.1f log lines a second, the node left %lld times and logged in again %lld\n",
+                double(logged) / seconds, leaves, returns);
     std::printf("RSS %.2f MB at the start, %.2f MB at the end\n", samples.front().rss,
                 samples.back().rss);
     std::printf("RSS slope after %d s: %.2f MB/h (goal at most 1)\n", warmup, rssSlope);
