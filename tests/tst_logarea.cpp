@@ -150,8 +150,8 @@ void stream(LogArea &area, int count, int perFrame, int longEvery = 0)
     }
 }
 
-// What the process's allocations hold, in bytes, as the allocator counts them; -1 where it does
-// not tell.
+// What the process's allocations hold, in bytes, as the allocator counts them; -1 where it cannot
+// tell.
 qint64 heapInUse()
 {
 #ifdef __GLIBC__
@@ -738,7 +738,8 @@ void tst_LogArea::olderBlocksHoldNoShapes_data()
 void tst_LogArea::olderBlocksHoldNoShapes()
 {
     QFETCH(bool, cursorAtStart);
-    if (heapInUse() < 0)
+    // A sanitizer's allocator leaves the count at 0.
+    if (heapInUse() <= 0)
         QSKIP("the allocator does not tell what it holds");
 
     constexpr int added = 2000;
