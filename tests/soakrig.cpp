@@ -23,8 +23,8 @@ constexpr double outAtLeast = 0.45;
 constexpr double jogDeadZone = 0.1;
 constexpr double driveDeadZone = 0.3;
 constexpr int tickMs = 10;
-// One step of the walk in ten is followed by a pause of 2 to 8 s.
-constexpr int dwellPercent = 10;
+// About one step of the walk in seven is followed by a pause of 2 to 8 s.
+constexpr int dwellPercent = 15;
 constexpr int dwellMinMs = 2000;
 constexpr int dwellSpanMs = 6001;
 // How long a set-up step may take before the rig gives up.

@@ -27,7 +27,7 @@ class VirtualGamepad;
 // press and release, `STARS_Reconnect 1`, and two virtual controllers ("Soak Pad A" holds the
 // jog's stick, its hold button and the assigned button; "Soak Pad B" the drive's stick).
 //
-// A seeded random walk moves the sticks and buttons (one step in ten followed by a pause of
+// A seeded random walk moves the sticks and buttons (about one step in seven followed by a pause of
 // 2 to 8 s, as a hand leaves a stick at rest or held); meanwhile the server stops and listens again
 // on the same port, a motor node leaves and comes back, and a controller is unplugged and plugged
 // in again, each at random times around its interval. After a server restart every node logs in

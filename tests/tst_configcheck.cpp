@@ -397,9 +397,8 @@ void tst_ConfigCheck::wholeFiles_data()
         << QStringList {"sets.cfg:4: set \"\" does not exist"};
     QTest::newRow("LOG_FILE with a name")
         << "log.cfg" << QByteArray("log_file \"logs/run %1.txt\"\n") << QStringList {};
-    QTest::newRow("LOG_FILE without a name")
-        << "log.cfg" << actions + "LOG_FILE\n"
-        << QStringList {"log.cfg:3: LOG_FILE has no value"};
+    QTest::newRow("LOG_FILE without a name") << "log.cfg" << actions + "LOG_FILE\n"
+                                             << QStringList {"log.cfg:3: LOG_FILE has no value"};
     QTest::newRow("LOG_FILE with an empty quoted name")
         << "log.cfg" << QByteArray("LOG_FILE \"\"\n")
         << QStringList {"log.cfg:1: LOG_FILE has no value"};
