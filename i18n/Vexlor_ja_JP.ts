@@ -223,12 +223,6 @@
         <source>%1 did not say its motor stopped within %2 s: %3 stays at rest until its input is back at rest</source>
         <translation>%1 から %2 秒以内にモータ停止の知らせがありません: 入力が中立に戻るまで %3 は動かしません</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
-        <translation>
-            <numerusform>%1 が %2 の停止を確認しません (%3 を %n 回送信): モータがまだ動いている可能性があります</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>DriveTable</name>
@@ -668,6 +662,15 @@
     <message>
         <source>Sends every jog&apos;s stop command now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
         <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
+    </message>
+</context>
+<context>
+    <name>StopLedger</name>
+    <message numerus="yes">
+        <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
+        <translation>
+            <numerusform>%1 が %2 の停止を確認しません (%3 を %n 回送信): モータがまだ動いている可能性があります</numerusform>
+        </translation>
     </message>
 </context>
 <context>

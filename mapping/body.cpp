@@ -242,6 +242,9 @@ void Body::setUpDispatch()
                     });
     // The user disconnects: moving jogs stop while the connection still takes lines. A stop
     // lost with the connection is owed to the next log-in.
+    connect(&jogEngine, &JogEngine::log, this, &Body::log);
+    // The answers to the jogs' stops, and the server's word that a jog's node is down.
+    connect(stars, &Stars::anyAns, &jogEngine, &JogEngine::takeMessage);
     connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
     connect(stars, &Stars::flushed, &jogEngine, &JogEngine::flushed);
     connect(stars, &Stars::unflushedLost, &jogEngine, &JogEngine::unflushedLost);
@@ -288,12 +291,20 @@ void Body::setUpReadings()
     QStringList watched;
     for (const Watch &w : watches.entries())
         watched.append(w.node);
-    // The drives' nodes are followed here; the readings ask for their own.
-    nodeFollower.setup(
-        watched + driveEngine.nodes(), watched, [this](const QString &node, const QString &text) {
-            return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-        });
+    // The motors' nodes are followed here; the readings ask for their own.
+    nodeFollower.setup(watched + jogEngine.nodes() + driveEngine.nodes(), watched,
+                       [this](const QString &node, const QString &text) {
+                           return stars->sendCommand(QString(), node, text)
+                               == Stars::SendResult::Written;
+                       });
     connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
+    connect(stars, &Stars::anyAns, &nodeFollower, &NodeFollower::takeAnswer);
+    // A stop the server bounced at the log-in goes again once the server follows its node: the
+    // node may have come back in between, and then no word of its return comes.
+    connect(&nodeFollower, &NodeFollower::nodeFollowed, this, [this](const QString &node) {
+        jogEngine.nodeReturned(node);
+        driveEngine.nodeReturned(node);
+    });
     connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
     connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
     connect(&nodeFollower, &NodeFollower::nodeReturned, this, &Body::nodeReturned);

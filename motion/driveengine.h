@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stopledger.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -18,9 +20,8 @@ class PadReading;
 // answer to IsBusy), so that it is never refused for a motor still ramping down; a refused move or
 // speed leaves the drive at rest until its input has been back at rest; a refused stop is sent
 // again. Every other stop cause of a jog stops a moving drive the same way (hold released,
-// controller gone, set switched off, the user's Disconnect, a lock, the program closing), and a
-// stop that may not have gone out is owed to the next log-in, or to the node's return when the
-// server said the node left.
+// controller gone, set switched off, the user's Disconnect, a lock, the program closing); what a
+// stop owes and when it goes out follows the rules of StopLedger.
 class DriveEngine : public QObject
 {
     Q_OBJECT
@@ -46,8 +47,8 @@ public:
     // time between two questions.
     static constexpr qint64 askAfterNs = 300'000'000;
     // Between the sends of a stop the node refused, and how often it is sent again.
-    static constexpr qint64 stopRetryNs = 500'000'000;
-    static constexpr int stopRetries = 3;
+    static constexpr qint64 stopRetryNs = StopLedger::retryNs;
+    static constexpr int stopRetries = StopLedger::retries;
 
     explicit DriveEngine(QObject *parent = nullptr);
 
@@ -87,7 +88,7 @@ public:
     // The server said `node` left: a moving drive of it owes its stop to the node's return.
     // True when a drive of the node was moving.
     bool nodeLeft(const QString &node);
-    // The server said `node` came back: the stops owed to it go out.
+    // The server said `node` came back, or that it now follows it: the stops owed to it go out.
     void nodeReturned(const QString &node);
 
     // Does what is due on the engine's clock (settle ends, questions, waits ended, stops sent
@@ -98,6 +99,7 @@ public:
     {
         return motions_.at(std::size_t(drive)).state;
     }
+    [[nodiscard]] const StopLedger &ledger() const { return ledger_; }
 
 signals:
     void stateChanged(int drive, DriveEngine::State state);
@@ -124,16 +126,9 @@ private:
         // Lines whose answer is still to come.
         bool awaitingMove = false;
         bool awaitingSpeed = false;
-        bool awaitingStop = false;
         // The speed line of the current move: its node and first word.
         QString speedNode;
         QString speedWord;
-        // A refused stop goes out again at `retryAtNs`; `resends` counts the times it did.
-        bool retrying = false;
-        qint64 retryAtNs = 0;
-        int resends = 0;
-        // A stop was handed over since the connection last said its buffer went out.
-        bool stopUnflushed = false;
     };
 
     void setState(std::size_t i, State state);
@@ -143,25 +138,27 @@ private:
     // The move the input asks for goes out, or waits for the motor.
     void tryMove(std::size_t i);
     void startMove(std::size_t i);
-    // Sends the stop; true when the connection took it.
-    bool sendStop(std::size_t i);
+    // Hands the stop line over for the ledger; true when the connection took it.
+    bool sendStopLine(std::size_t i);
+    // Stops the drive through the ledger: at rest, blocked while the input is out, or owed.
+    void stopNow(std::size_t i, bool always = false);
     // Stops a moving drive (or cancels one about to move) and keeps it at rest until its input
     // has been back at rest.
     void halt(std::size_t i);
-    // After a stop that went out (or not): at rest, blocked while the input is out, or owed.
-    void settleAfterStop(std::size_t i, bool sent);
+    // After a stop: owed while the ledger says so, else blocked while the input is out, or at rest.
+    void settle(std::size_t i);
+    void ledgerChanged(int i, StopLedger::State state);
     void motorNews(std::size_t i, bool busy);
     void takeAnswer(const AMsg &msg);
-    void stopRefused(std::size_t i, bool nodeDown);
     // The node answers for itself or, when it is down, the server for it.
     [[nodiscard]] bool belongsTo(std::size_t i, const QString &node) const;
-    [[nodiscard]] static bool isDownFor(const AMsg &msg, const QString &node);
     void schedule();
 
     std::deque<Drive> *drives_ = nullptr;
     std::deque<Motion> motions_;
     Sender sender_;
     Clock clock_;
+    StopLedger ledger_;
     QTimer timer_;
     bool closed_ = false;
 };

@@ -865,10 +865,12 @@ void tst_Readings::owedStopBeforeTheReadings()
     server_->clearReceived();
     body_->stars_->connectToStars();
     QTRY_VERIFY(body_->stars_->isConnected());
-    QTRY_COMPARE(server_->messageLines().size(), 3);
+    // The node is not on the server: its stop bounces, and goes once more when the server says
+    // it follows the node (which may have logged in between the two).
+    QTRY_COMPARE(server_->messageLines().size(), 4);
     QCOMPARE(server_->messageLines(),
              QList<QByteArray>({"Vexlor>Stage2X Stop", "Vexlor>System flgon Stage2X",
-                                "Vexlor>Stage2X GetValue"}));
+                                "Vexlor>Stage2X GetValue", "Vexlor>Stage2X Stop"}));
 }
 
 // The server says the node left: its readings grey with the reason, a jog that was moving owes

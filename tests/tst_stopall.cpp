@@ -54,7 +54,7 @@ private slots:
 private:
     void startWith(const QByteArray &config);
     [[nodiscard]] StopAllButton *button() const { return body_->findChild<StopAllButton *>(); }
-    [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
+    [[nodiscard]] QList<QByteArray> received() const { return server_->nodeLines(); }
     // What reached the server by the time the panel answers a request sent now, the answer
     // left out.
     [[nodiscard]] QList<QByteArray> afterARoundTrip() const;

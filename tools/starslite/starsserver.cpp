@@ -125,6 +125,17 @@ QByteArray StarsServer::receivedBytes() const
     return bytes;
 }
 
+QList<QByteArray> StarsServer::nodeLines() const
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : messageLines_) {
+        const QByteArray header = line.left(line.indexOf(' '));
+        if (header.mid(header.indexOf('>') + 1) != "System")
+            lines.append(line);
+    }
+    return lines;
+}
+
 void StarsServer::clearReceived()
 {
     receivedLines_.clear();

@@ -120,6 +120,9 @@ public:
     [[nodiscard]] QList<QByteArray> receivedLines() const { return receivedLines_; }
     // The lines received after the log-in (the key lines left out).
     [[nodiscard]] QList<QByteArray> messageLines() const { return messageLines_; }
+    // The message lines that went to nodes: those to the server itself (flgon and the like) left
+    // out.
+    [[nodiscard]] QList<QByteArray> nodeLines() const;
     void clearReceived();
 
 signals:
