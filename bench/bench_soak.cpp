@@ -11,8 +11,10 @@
 // after the program is logged in and the motor's node is on the server (whichever of the two came
 // later). Stops expected are those that came within the grace (seen) and those that did not
 // (missing); a stop that the input made unneeded before it was judged (the stick back the way the
-// motor runs) counts as neither and is printed apart. For the first missing stop the timeline that
-// led to it is printed.
+// motor runs) counts as neither and is printed apart. A motor the program has lost track of owes a
+// new stop at each later change of its input: the missing stops of a motor that never stopped in
+// between are also counted as one runaway motion. For each motor's first missing stop the timeline
+// that led to it is printed.
 //
 // Printed as well: the delay of the stops seen (from the later of the input's change and the
 // log-in that made the motor reachable, to the stop's arrival at the node), those that came after
@@ -152,6 +154,8 @@ int main(int argc, char **argv)
     const StopJudge::Figures &f = rig.judge().figures();
     const SoakRig::Counts &c = rig.counts();
     std::printf("stops expected %d, seen %d, missing %d\n", f.expected(), f.seen, f.missing);
+    std::printf("  missing stops in runaway motions (never stopped between two missing): %d\n",
+                f.runaways);
     std::printf("  stops made unneeded by the input before judged: %d\n", f.overtaken);
     std::printf("  stop lines at the nodes %d, move lines %d\n", c.stopLines, c.moveLines);
     std::printf("  walk steps %d, server restarts %d, node leaves %d, re-plugs %d\n", c.steps,
@@ -182,9 +186,16 @@ int main(int argc, char **argv)
         std::printf("missing stops:\n");
         for (const QString &m : missing)
             std::printf("  %s\n", qPrintable(m));
-        std::printf("timeline of the first (seconds since the start):\n");
-        for (const QString &line : rig.firstMissingTimeline())
-            std::printf("  %s\n", qPrintable(line));
+        // Each motor's first: the drive's may come from another cause than the jog's.
+        for (int motor = 0; motor < 2; ++motor) {
+            const QStringList timeline = rig.firstMissingTimeline(motor);
+            if (timeline.isEmpty())
+                continue;
+            std::printf("timeline of the %s's first (seconds since the start):\n",
+                        motor == 0 ? "jog" : "drive");
+            for (const QString &line : timeline)
+                std::printf("  %s\n", qPrintable(line));
+        }
     }
     return 0;
 }

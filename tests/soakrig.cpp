@@ -407,15 +407,18 @@ void SoakRig::onMissing(const StopJudge::Episode &e)
                                  : QStringLiteral("reachable throughout"),
                    seconds(e.end));
     note(QStringLiteral("MISSING STOP: ") + what);
-    if (firstMissing_.isEmpty()) {
-        firstMissing_.append(QStringLiteral("first missing stop: ") + what);
+    QStringList &ofMotor = firstMissingOf_.at(std::size_t(e.motor));
+    if (ofMotor.isEmpty()) {
+        ofMotor.append(QStringLiteral("first missing stop: ") + what);
         for (const auto &[t, line] : timeline_) {
             if (t >= e.start - 3000)
-                firstMissing_.append(seconds(t) + QLatin1Char(' ') + line);
+                ofMotor.append(seconds(t) + QLatin1Char(' ') + line);
         }
-        if (firstMissing_.size() > missingLines)
-            firstMissing_.remove(1, firstMissing_.size() - missingLines);
+        if (ofMotor.size() > missingLines)
+            ofMotor.remove(1, ofMotor.size() - missingLines);
     }
+    if (firstMissing_.isEmpty())
+        firstMissing_ = ofMotor;
     emit stopMissing(what);
 }
 

@@ -90,8 +90,12 @@ public:
     // Milliseconds since start().
     [[nodiscard]] qint64 now() const { return clock_.elapsed(); }
     // The timeline before and up to the first missing stop, one stamped line each; empty when none
-    // was missing.
+    // was missing. Of motor 0 (the jog) or 1 (the drive) alone with the argument.
     [[nodiscard]] QStringList firstMissingTimeline() const { return firstMissing_; }
+    [[nodiscard]] QStringList firstMissingTimeline(int motor) const
+    {
+        return firstMissingOf_.at(std::size_t(motor));
+    }
 
 signals:
     // Once for each stop judged missing; `what` names the motor and the episode.
@@ -164,4 +168,5 @@ private:
     QList<QByteArray> orderPending_;
     std::deque<std::pair<qint64, QString>> timeline_;
     QStringList firstMissing_;
+    std::array<QStringList, 2> firstMissingOf_;
 };

@@ -21,6 +21,8 @@ void StopJudge::setMotor(int m, int direction, qint64 now, std::optional<qint64>
     if (s.motor == direction)
         return;
     s.motor = direction;
+    if (direction == 0)
+        s.runaway = false;
     update(m, now, lineAt, false);
 }
 
@@ -97,6 +99,9 @@ void StopJudge::check(qint64 now)
             continue;
         s.judged = true;
         ++figures_.missing;
+        if (!s.runaway)
+            ++figures_.runaways;
+        s.runaway = true;
         Episode e = *s.open;
         e.end = now;
         if (onMissing_)

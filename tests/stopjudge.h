@@ -45,6 +45,10 @@ public:
         int seen = 0;
         int missing = 0;
         int overtaken = 0;
+        // Missing stops counted once per motion: a motor that never stopped between two missing
+        // stops (the program lost track of it, and each later input change owes another) counts
+        // one here.
+        int runaways = 0;
         // From the later of input change and reachability to the stop, for every stop seen;
         // those seen after a return separately, by which log-in came last.
         QList<qint64> delays;
@@ -87,6 +91,7 @@ private:
         // Where the open episode's grace started: unset while the motor cannot be reached.
         std::optional<qint64> clockFrom;
         bool judged = false; // the open episode was counted missing already
+        bool runaway = false; // a stop was judged missing and the motor has not stopped since
     };
 
     void update(int m, qint64 now, std::optional<qint64> stopAt, bool byInput);

@@ -47,48 +47,54 @@ void tst_Soak::judge_data()
     QTest::addColumn<int>("seen");
     QTest::addColumn<int>("missing");
     QTest::addColumn<int>("overtaken");
+    QTest::addColumn<int>("runaways");
     QTest::addColumn<QList<qint64>>("nodeReturnDelays");
     QTest::addColumn<QList<qint64>>("programReturnDelays");
 
     QTest::newRow("stop within the grace")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n500 input 0 0\n520 motor 0 0\n"
                       "3000 check")
-        << 1 << 0 << 0 << QList<qint64>() << QList<qint64>();
+        << 1 << 0 << 0 << 0 << QList<qint64>() << QList<qint64>();
     QTest::newRow("motor runs on past the grace")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n500 input 0 0\n1400 check\n"
                       "1600 check\n3000 check\n4000 motor 0 0")
-        << 0 << 1 << 0 << QList<qint64>() << QList<qint64>();
+        << 0 << 1 << 0 << 1 << QList<qint64>() << QList<qint64>();
     QTest::newRow("motor runs the other way")
         << QByteArray("0 reach 1 1\n0 input 1 -1\n10 motor 1 -1\n500 input 1 1\n1600 check") << 0
-        << 1 << 0 << QList<qint64>() << QList<qint64>();
+        << 1 << 0 << 1 << QList<qint64>() << QList<qint64>();
     QTest::newRow("a reversal ends it")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n500 input 0 -1\n600 motor 0 -1\n"
                       "3000 check")
-        << 1 << 0 << 0 << QList<qint64>() << QList<qint64>();
+        << 1 << 0 << 0 << 0 << QList<qint64>() << QList<qint64>();
     QTest::newRow("grace starts at the node's return")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n100 reach 0 0\n200 input 0 0\n"
                       "5000 check\n6000 reach 0 1\n6040 motor 0 0\n9000 check")
-        << 1 << 0 << 0 << QList<qint64> {40} << QList<qint64>();
+        << 1 << 0 << 0 << 0 << QList<qint64> {40} << QList<qint64>();
     QTest::newRow("never stopped after the program's return")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n100 reach 0 0\n200 input 0 0\n"
                       "6000 reach 0 1 program\n6900 check\n7100 check")
-        << 0 << 1 << 0 << QList<qint64>() << QList<qint64>();
+        << 0 << 1 << 0 << 1 << QList<qint64>() << QList<qint64>();
     QTest::newRow("leaving again starts the grace anew")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n200 input 0 0\n700 reach 0 0\n"
                       "3000 check\n3000 reach 0 1 program\n3900 check\n3950 motor 0 0")
-        << 1 << 0 << 0 << QList<qint64>() << QList<qint64> {950};
+        << 1 << 0 << 0 << 0 << QList<qint64>() << QList<qint64> {950};
+    QTest::newRow("a motor that never stops is one runaway")
+        << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n200 input 0 0\n1300 check\n"
+                      "2000 input 0 1\n2500 input 0 -1\n3600 check\n4000 motor 0 0\n"
+                      "4100 motor 0 1\n4200 input 0 0\n5300 check")
+        << 0 << 3 << 0 << 2 << QList<qint64>() << QList<qint64>();
     QTest::newRow("input comes round before the stop")
         << QByteArray("0 reach 0 1\n0 input 0 1\n10 motor 0 1\n200 input 0 0\n300 input 0 1\n"
                       "3000 check")
-        << 0 << 0 << 1 << QList<qint64>() << QList<qint64>();
+        << 0 << 0 << 1 << 0 << QList<qint64>() << QList<qint64>();
     QTest::newRow("comes round while unreachable: not counted")
         << QByteArray("0 input 0 1\n10 motor 0 1\n200 input 0 0\n5000 input 0 1\n5000 reach 0 1\n"
                       "9000 check")
-        << 0 << 0 << 0 << QList<qint64>() << QList<qint64>();
+        << 0 << 0 << 0 << 0 << QList<qint64>() << QList<qint64>();
     QTest::newRow("the other motor is judged apart")
         << QByteArray("0 reach 0 1\n0 reach 1 1\n0 input 0 1\n0 input 1 1\n10 motor 0 1\n"
                       "10 motor 1 1\n200 input 0 0\n200 input 1 0\n250 motor 1 0\n1500 check")
-        << 1 << 1 << 0 << QList<qint64>() << QList<qint64>();
+        << 1 << 1 << 0 << 1 << QList<qint64>() << QList<qint64>();
 }
 
 void tst_Soak::judge()
@@ -122,6 +128,7 @@ void tst_Soak::judge()
     QTEST(f.seen, "seen");
     QTEST(f.missing, "missing");
     QTEST(f.overtaken, "overtaken");
+    QTEST(f.runaways, "runaways");
     QCOMPARE(int(judgedMissing.size()), f.missing);
     QTEST(f.nodeReturnDelays, "nodeReturnDelays");
     QTEST(f.programReturnDelays, "programReturnDelays");
@@ -143,8 +150,9 @@ void tst_Soak::soak()
 
     const StopJudge::Figures &f = rig.judge().figures();
     const SoakRig::Counts &c = rig.counts();
-    qInfo("stops expected %d, seen %d, missing %d (overtaken by the input: %d)", f.expected(),
-          f.seen, f.missing, f.overtaken);
+    qInfo("stops expected %d, seen %d, missing %d in %d runaway motions (overtaken by the input: "
+          "%d)",
+          f.expected(), f.seen, f.missing, f.runaways, f.overtaken);
     qInfo("%d steps, %d server restarts (program first %d, node first %d), %d node leaves, "
           "%d re-plugs; %d stop and %d move lines reached the nodes",
           c.steps, c.restarts, c.programFirst, c.nodeFirst, c.nodeLeaves, c.replugs, c.stopLines,
