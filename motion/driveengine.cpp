@@ -24,7 +24,7 @@ QString firstWord(const QString &text)
 } // namespace
 
 DriveEngine::DriveEngine(QObject *parent)
-    : QObject(parent)
+    : MotionEngine(parent)
 {
     QElapsedTimer started;
     started.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "motionengine.h"
 #include "stopledger.h"
 
 #include <QColor>
@@ -22,7 +23,7 @@ class PadReading;
 // again. Every other stop cause of a jog stops a moving drive the same way (hold released,
 // controller gone, set switched off, the user's Disconnect, a lock, the program closing); what a
 // stop owes and when it goes out follows the rules of StopLedger.
-class DriveEngine : public QObject
+class DriveEngine : public MotionEngine
 {
     Q_OBJECT
 
@@ -59,37 +60,37 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // The drives' nodes, each once, in table order: their events (the busy event) are needed.
-    [[nodiscard]] QStringList nodes() const;
+    [[nodiscard]] QStringList nodes() const override;
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
-    void padChanged(const PadReading &pad, const QString &elementId);
+    void padChanged(const PadReading &pad, const QString &elementId) override;
     // A controller went away; `connected` tells which instance ids are still there.
-    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected) override;
     // The action sets switched: drives no longer in use stop.
-    void usingChanged();
+    void usingChanged() override;
     // A log-in succeeded: a drive still moving, or owing its stop, from before sends its stop now.
-    void loggedIn();
+    void loggedIn() override;
     // Every moving drive stops now (the user disconnects, the panel is locked, the session ends);
     // an input that stays out moves again only after it has been back at rest.
-    void haltAll();
+    void haltAll() override;
     // Sends the stop of every drive, in table order, moving or not.
-    void sendEveryStop();
+    void sendEveryStop() override;
     // The program closes: every moving drive stops, and nothing is sent afterwards.
-    void stopAll();
+    void stopAll() override;
 
     // The connection put every line taken so far on the wire.
-    void flushed();
+    void flushed() override;
     // The connection ended with lines taken but not yet on the wire.
-    void unflushedLost();
+    void unflushedLost() override;
 
     // A reply or an event from the server: the drives take the answers to their lines and their
     // nodes' busy events.
-    void takeMessage(const AMsg &msg);
+    void takeMessage(const AMsg &msg) override;
     // The server said `node` left: a moving drive of it owes its stop to the node's return.
     // True when a drive of the node was moving.
-    bool nodeLeft(const QString &node);
+    bool nodeLeft(const QString &node) override;
     // The server said `node` came back, or that it now follows it: the stops owed to it go out.
-    void nodeReturned(const QString &node);
+    void nodeReturned(const QString &node) override;
 
     // Does what is due on the engine's clock (settle ends, questions, waits ended, stops sent
     // again); the engine's timer calls it.
@@ -99,11 +100,10 @@ public:
     {
         return motions_.at(std::size_t(drive)).state;
     }
-    [[nodiscard]] const StopLedger &ledger() const { return ledger_; }
+    [[nodiscard]] const StopLedger &ledger() const override { return ledger_; }
 
 signals:
     void stateChanged(int drive, DriveEngine::State state);
-    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
 
 private:
     struct Motion

@@ -11,7 +11,7 @@
 #include <utility>
 
 JogEngine::JogEngine(QObject *parent)
-    : QObject(parent)
+    : MotionEngine(parent)
 {
     QElapsedTimer started;
     started.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "motionengine.h"
 #include "stopledger.h"
 
 #include <QColor>
@@ -23,7 +24,7 @@ class PadReading;
 // What a stop owes and when it goes out follows the rules of StopLedger: a stop lost with the
 // connection goes at the next log-in, one the server bounces because the node is down waits for
 // the node's return, and no value goes to a node while a stop is owed to it.
-class JogEngine : public QObject
+class JogEngine : public MotionEngine
 {
     Q_OBJECT
 
@@ -45,7 +46,7 @@ public:
 
     // The jogs' nodes, each once, in table order: the server's word of their coming and going is
     // needed.
-    [[nodiscard]] QStringList nodes() const;
+    [[nodiscard]] QStringList nodes() const override;
 
     // Follows `jogs` (loaded, never changing afterwards) and sends through `sender`. Call once
     // before any other call.
@@ -54,38 +55,38 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
-    void padChanged(const PadReading &pad, const QString &elementId);
+    void padChanged(const PadReading &pad, const QString &elementId) override;
     // A controller went away; `connected` tells which instance ids are still there.
-    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected) override;
     // The action sets switched: jogs no longer in use stop.
-    void usingChanged();
+    void usingChanged() override;
     // A log-in succeeded: a jog still moving, or owing its stop, from before sends its stop now.
-    void loggedIn();
+    void loggedIn() override;
     // The server says that `node` (a node name without its channel) left: a moving jog of that
     // node cannot get its stop now and owes it to the node's return. True when one was moving.
-    bool nodeLeft(const QString &node);
+    bool nodeLeft(const QString &node) override;
     // The node is back, or the server now follows it: the stops it is owed go out.
-    void nodeReturned(const QString &node);
+    void nodeReturned(const QString &node) override;
     // A reply from the server: the answers to the jogs' stops, and the server's word that a
     // jog's node is down.
-    void takeMessage(const AMsg &msg);
+    void takeMessage(const AMsg &msg) override;
     // Every moving jog stops now (the user disconnects, the panel is locked, the session ends);
     // a stick that stays out sends again only when its reading changes.
-    void haltAll();
+    void haltAll() override;
     // Sends the stop of every jog, in table order, moving or not.
-    void sendEveryStop();
+    void sendEveryStop() override;
     // The program closes: every moving jog stops, and nothing is sent afterwards.
-    void stopAll();
+    void stopAll() override;
 
     // The connection put every line taken so far on the wire.
-    void flushed();
+    void flushed() override;
     // The connection ended with lines taken but not yet on the wire.
-    void unflushedLost();
+    void unflushedLost() override;
     // Sends the waiting values whose rate interval has ended; the engine's timer calls it.
     void sendDue();
 
     [[nodiscard]] State state(qsizetype jog) const;
-    [[nodiscard]] const StopLedger &ledger() const { return ledger_; }
+    [[nodiscard]] const StopLedger &ledger() const override { return ledger_; }
     // The value waiting for the end of the rate interval, if any.
     [[nodiscard]] std::optional<QString> waiting(qsizetype jog) const
     {
@@ -94,7 +95,6 @@ public:
 
 signals:
     void stateChanged(int jog, JogEngine::State state);
-    void log(const QString &msg, const QColor &c);
 
 private:
     struct Motion

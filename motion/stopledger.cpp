@@ -63,6 +63,14 @@ bool StopLedger::mayMove(std::size_t i)
         if (owes(k))
             free = false;
     }
+    Entry &entry = entries_.at(i);
+    // Once for each time the node goes: a stick held out would repeat it with every reading.
+    if (!free && entry.state == State::Away && !std::exchange(entry.toldHeld, true)) {
+        emit log(tr("%1 does not move: %2 is not on the server, and its stop goes first when it "
+                    "is back")
+                     .arg(entry.motion.name, entry.bareNode),
+                 QColor(255, 165, 0));
+    }
     return free;
 }
 
@@ -195,6 +203,7 @@ void StopLedger::setState(std::size_t i, State state)
         return;
     const State was = entry.state;
     entry.state = state;
+    entry.toldHeld = false;
     // A stop owed, tried and bounced is owed since it first was: the delay counts from there.
     const bool fresh = was == State::Moving || (was == State::Clear && !entry.answerDue);
     if (state == State::Moving || ((state == State::Owed || state == State::Away) && fresh))

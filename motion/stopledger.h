@@ -78,7 +78,7 @@ public:
     // `always`), except to a node that is away. True when the motion owes nothing afterwards.
     bool stop(std::size_t i, bool always = false);
     // Whether a move of motion i may go out now: the Owed stops of its node go first; false while
-    // one of them is still owed or the node is away.
+    // one of them is still owed or the node is away (said once in orange).
     [[nodiscard]] bool mayMove(std::size_t i);
     // The node said the motor stands: a refused stop has done its work.
     void motorStands(std::size_t i);
@@ -122,6 +122,8 @@ private:
         bool retrying = false;
         qint64 retryAtNs = 0;
         int resends = 0;
+        // The log said that a move was held back while the node is away.
+        bool toldHeld = false;
     };
 
     void setState(std::size_t i, State state);
