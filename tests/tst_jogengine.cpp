@@ -1,10 +1,10 @@
 // The jog engine alone: a sender that records lines and can fail, a clock the test moves, and
 // controllers that are plain records. Every way a motion must end is tried here without SDL, a
 // server or the wall clock.
-#include "fakepad.h"
 #include "motion/jog.h"
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
+#include "fakepad.h"
 
 #include <QHash>
 #include <QTest>

@@ -238,8 +238,8 @@ void tst_LineItems::options_data()
         << "  deadzone=0.2\tinvert " << QStringList {"deadzone=0.2", "invert", ""} << false;
     QTest::newRow("a quote later in the value is kept")
         << "unit=a\"b c\"" << QStringList {"unit=a\"b", "c\""} << false;
-    QTest::newRow("a quoted item as a whole")
-        << "\"ask=GetValue X1\"" << QStringList {"ask=GetValue X1"} << false;
+    QTest::newRow("a quoted item as a whole") << "\"ask=GetValue X1\""
+                                              << QStringList {"ask=GetValue X1"} << false;
     QTest::newRow("unclosed quoted value takes the rest")
         << "ask=\"GetValue X1 every=1" << QStringList {"ask=GetValue X1 every=1"} << true;
 }

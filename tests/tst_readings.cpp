@@ -835,9 +835,9 @@ void tst_Readings::nodeThatLeavesIsGreyedAndOwedItsStop()
     };
     Node &controller = motor;
     startBody("CONTROLLER C1 \"*\" \"*\"\n"
-              "BUTTON A_LX leftx \"Left X\"\n"
-              "JOG J1 \"X jog\" C1 A_LX Stage1.X1 \"MoveAt {value}\" Stop max=1000\n"
-              "WATCH X \"Stage X\" Stage1.X1 ask=GetValue unit=mm\n");
+                "BUTTON A_LX leftx \"Left X\"\n"
+                "JOG J1 \"X jog\" C1 A_LX Stage1.X1 \"MoveAt {value}\" Stop max=1000\n"
+                "WATCH X \"Stage X\" Stage1.X1 ask=GetValue unit=mm\n");
     auto *panel = body_->findChild<ReadingsPanel *>();
     QVERIFY(panel);
     QTRY_COMPARE(latestText(panel->valueLabel(0)), QStringLiteral("1 mm"));
