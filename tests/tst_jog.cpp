@@ -691,9 +691,12 @@ void tst_Jog::stopCauses_data()
     QTest::newRow("set switched off by --Select") << "select";
     QTest::newRow("main window closed") << "close";
     QTest::newRow("Disconnect pressed") << "disconnect";
+#ifdef Q_OS_UNIX
+    // Windows has no such signals; its console events reach the same close (tst_consoleevents).
     QTest::newRow("SIGTERM") << "signal " + QString::number(SIGTERM);
     QTest::newRow("SIGINT") << "signal " + QString::number(SIGINT);
     QTest::newRow("SIGHUP") << "signal " + QString::number(SIGHUP);
+#endif
     QTest::newRow("program ends") << "destroy";
 }
 

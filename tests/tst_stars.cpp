@@ -546,11 +546,16 @@ void tst_Stars::keyFileProblems_data()
 
     QTest::newRow("missing") << KeyFileKind::Missing << "Can't open key file [%1]";
     QTest::newRow("empty") << KeyFileKind::Empty << "";
+#ifdef Q_OS_UNIX
     // A FIFO opened for reading would wait for a writer for ever.
     QTest::newRow("FIFO") << KeyFileKind::Fifo << "Key file [%1] is not a regular file";
+#endif
     QTest::newRow("directory") << KeyFileKind::Directory << "Key file [%1] is not a regular file";
     QTest::newRow("1 MiB file") << KeyFileKind::Huge << "Key file [%1] is larger than 64 KiB";
+#ifdef Q_OS_UNIX
+    // On NTFS, Qt's permissions only set the read-only attribute: every file stays readable.
     QTest::newRow("unreadable") << KeyFileKind::Unreadable << "Can't open key file [%1]";
+#endif
 }
 
 void tst_Stars::keyFileProblems()
@@ -568,7 +573,9 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray());
         break;
     case KeyFileKind::Fifo:
+#ifdef Q_OS_UNIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
         break;
     case KeyFileKind::Directory:
         QVERIFY(QDir().mkdir(path));
@@ -577,8 +584,10 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray(1024 * 1024, 'k'));
         break;
     case KeyFileKind::Unreadable:
+#ifdef Q_OS_UNIX
         if (::geteuid() == 0)
             QSKIP("root reads every file");
+#endif
         writeKeys(threeKeys);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         break;
@@ -1568,6 +1577,7 @@ void tst_Stars::connectionRequestTimesOut()
 {
     QFETCH(int, reconnectMs);
     QFETCH(QString, status);
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));
@@ -1590,6 +1600,7 @@ void tst_Stars::connectionRequestTimesOut()
 // tries again.
 void tst_Stars::connectionRequestCancelled()
 {
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));
