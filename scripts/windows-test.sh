@@ -50,6 +50,11 @@ export DISPLAY=":$(tr -d '\n' <"$display_dir/number")"
 # process starts it, and CTest waits on the pipes the server inherited.
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true
+# The tests run on Qt's own Windows platform, on the virtual display, as on a Windows PC (Qt's
+# offscreen platform finds no fonts on Windows). Wine hands a Windows program no variable whose
+# name starts with QT_ (QT_X=1 wine64 cmd /c "echo %QT_X%" prints %QT_X%), so the offscreen
+# platform CTest names for every test does not reach them; the prefix's own environment says it.
+wine64 reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d windows /f >/dev/null 2>&1
 
 echo "windows-test: the suite under $(wine64 --version 2>/dev/null || echo wine64), $jobs tests at once on $(nproc) cores"
 cd "$build"

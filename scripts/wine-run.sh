@@ -2,8 +2,9 @@
 # Runs one program of the Windows build under Wine: CTest's emulator for the cross-built tests
 # (scripts/windows.sh sets it as CMAKE_CROSSCOMPILING_EMULATOR), usable by hand too:
 #   scripts/wine-run.sh build-windows/Vexlor.exe --version
-# The Qt and SDL3 DLLs and Qt's plugins are taken from the cache folders the build used
-# (VEXLOR_WINDOWS_PREFIXES, set by scripts/windows-test.sh). A Qt test program writes its report
+# The Qt and SDL3 DLLs are taken from the cache folders the build used (VEXLOR_WINDOWS_PREFIXES,
+# set by scripts/windows-test.sh; Qt finds its plugins in its own folder there). A Qt test program
+# writes its report
 # into a file that is printed afterwards: under Wine the report does not reach standard output.
 # The exit status is the program's.
 set -uo pipefail
@@ -20,8 +21,6 @@ IFS=';' read -r -a prefixes <<<"${VEXLOR_WINDOWS_PREFIXES:-}"
 for prefix in "${prefixes[@]}"; do
     [ -n "$prefix" ] || continue
     paths+=("$(winpath "$prefix/bin")")
-    [ -d "$prefix/plugins" ] && export QT_PLUGIN_PATH
-    [ -d "$prefix/plugins" ] && QT_PLUGIN_PATH=$(winpath "$prefix/plugins")
 done
 # The MinGW runtime DLLs, where the cross compiler keeps them.
 for dll in libstdc++-6.dll libwinpthread-1.dll; do

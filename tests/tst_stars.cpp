@@ -960,7 +960,8 @@ void tst_Stars::connectionRefused()
     QSignalSpy stateChanges(socket(), &QAbstractSocket::stateChanged);
     QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
     stars_->connectToStars();
-    QVERIFY(errors.wait());
+    // Wine refuses within connectToHost() already (tools/socketends shows it).
+    QVERIFY(!errors.isEmpty() || errors.wait());
     QCOMPARE(errors.at(0).at(0).value<QAbstractSocket::SocketError>(),
              QAbstractSocket::ConnectionRefusedError);
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
@@ -1012,7 +1013,7 @@ void tst_Stars::portTakenModulo65536()
     stars_->portLE->setText("abc");
     QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
     stars_->connectToStars();
-    QVERIFY(errors.wait());
+    QVERIFY(!errors.isEmpty() || errors.wait());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(socket()->peerPort(), quint16(0));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));

@@ -46,6 +46,9 @@ private:
 
 namespace {
 
+// Read in text mode: a Windows program ends its printed lines with CR LF.
+constexpr QIODevice::OpenMode textMode = QIODevice::ReadWrite | QIODevice::Text;
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -97,7 +100,7 @@ void tst_Startup::initTestCase()
     // copy may take longer.
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {}, textMode);
     QVERIFY(process.waitForStarted());
     const bool decided = QTest::qWaitFor([&] { return endedOrWindowUp(process); }, 2 * waitMs);
     process.kill();
@@ -174,7 +177,7 @@ void tst_Startup::configurationFile()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(program), args);
+    process.start(programDir_.filePath(program), args, textMode);
     QVERIFY(process.waitForStarted());
 
     QString output;
@@ -227,7 +230,7 @@ void tst_Startup::quitRequestEndsTheProgram()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"}, textMode);
     QVERIFY(process.waitForStarted());
     QVERIFY(server.waitForNewConnection(waitMs));
     QCOMPARE(process.state(), QProcess::Running);
@@ -260,7 +263,7 @@ void tst_Startup::noConfigurationLogsInToTheDefaultServer()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(program, {});
+    process.start(program, {}, textMode);
     QVERIFY(process.waitForStarted());
     const auto connected
         = [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); };
@@ -417,6 +420,9 @@ void tst_Startup::windowWithoutDisplay_data()
 // no window system touched (which would abort the program).
 void tst_Startup::windowWithoutDisplay()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has a desktop to open the window on");
+#endif
     QFETCH(QStringList, args);
     QFETCH(QStringList, variables);
     QFETCH(bool, cleared);
@@ -432,7 +438,7 @@ void tst_Startup::windowWithoutDisplay()
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
     QVERIFY(process.waitForFinished(waitMs));
 
     const QString errors = QString::fromUtf8(process.readAllStandardError());
@@ -465,7 +471,7 @@ void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args
         env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
