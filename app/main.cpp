@@ -1,5 +1,6 @@
 #include "app/appdebug.h"
 #include "app/commandline.h"
+#include "app/checkarguments.h"
 #include "app/configstore.h"
 #include "app/language.h"
 #include "app/parentconsole.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -47,7 +49,8 @@ QString usage(const QString &program, const QString &programDir)
                "  -c FILE, -config FILE  read the configuration from FILE instead of config.cfg\n"
                "  -e                     English user interface\n"
                "  -j                     Japanese user interface (the default)\n"
-               "  -check                 check the configuration, print what is wrong and exit\n"
+               "  -check [FILE]          check the configuration (FILE, as with -c), print what\n"
+               "                         is wrong and exit\n"
                "  -h, --help             print this help and exit\n"
                "  --version              print the version and exit\n"
                "Any other option is kept like a configuration line with that key and does\n"
@@ -96,17 +99,84 @@ bool displayNamed(int argc, char *argv[])
 #endif
 }
 
-// Fills the store from the command line and the configuration file (-config wins over -c), with
-// relative names taken from the program's directory. Returns the file's name and whether it was
-// read.
-std::pair<QString, bool> readConfiguration(ConfigStore &store, int argc, char *argv[])
+// The full path a configuration name stands for, relative names taken from the program's
+// directory: where a file that could not be opened was looked for.
+QString triedPath(const QString &configFile)
+{
+    return QDir::toNativeSeparators(QFileInfo(configFile).absoluteFilePath());
+}
+
+// While the application object opens the window system, Qt's own words on it are held back: a
+// display that cannot be opened would end the program in Qt's abort, and ends it instead with
+// one line naming that display and exit status 1. Held words are passed on once it is open.
+QtMessageHandler handlerBeforeOpening = nullptr;
+// Category names are the categories' own static texts.
+QList<std::tuple<QtMsgType, const char *, QString>> heldWords;
+
+QString displayNotOpened(const QString &reason)
+{
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString display = !x11.isEmpty() ? QStringLiteral("the display \"%1\" (DISPLAY)").arg(x11)
+        : !wayland.isEmpty()
+        ? QStringLiteral("the Wayland display \"%1\" (WAYLAND_DISPLAY)").arg(wayland)
+        : QStringLiteral("the window system");
+    return QStringLiteral("Vexlor: %1 could not be opened (%2): name one that is there, or start "
+                          "the program with QT_QPA_PLATFORM=offscreen\n")
+        .arg(display, reason);
+}
+
+void whileOpening(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        // The first word of the platform plugin says why; Qt's last one only that it gave up.
+        const QString reason = heldWords.isEmpty() ? message : std::get<2>(heldWords.first());
+        const QByteArray line = displayNotOpened(reason).toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) {
+        heldWords.append({type, context.category, message});
+        return;
+    }
+    handlerBeforeOpening(type, context, message);
+}
+
+void holdWindowSystemWords()
+{
+    handlerBeforeOpening = qInstallMessageHandler(whileOpening);
+}
+
+void releaseWindowSystemWords()
+{
+    qInstallMessageHandler(handlerBeforeOpening);
+    for (const auto &[type, category, message] : std::as_const(heldWords)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, category);
+        handlerBeforeOpening(type, context, message);
+    }
+    heldWords.clear();
+}
+
+// Fills the store from the command line and the configuration file (-config wins over -c, and
+// either over `named`), with relative names taken from the program's directory. Returns the
+// file's name and whether it was read.
+std::pair<QString, bool> readConfiguration(ConfigStore &store, int argc, char *argv[],
+                                           const QString &named = QString())
 {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     store.parseArguments(argc, argv);
-    QString configFile = QStringLiteral("config.cfg");
+    QString configFile = named.isEmpty() ? QStringLiteral("config.cfg") : named;
     configFile = store.value(QStringLiteral("-c"), configFile);
     configFile = store.value(QStringLiteral("-config"), configFile);
     const bool read = store.read(configFile);
+    // The reading's own line names the file as given; a name typed in another folder needs the
+    // place it was looked for.
+    if (!read) {
+        qCDebug(lcApp).nospace().noquote()
+            << "The full path tried : \"" << triedPath(configFile)
+            << "\" (relative names are taken from the program's directory)";
+    }
     return {configFile, read};
 }
 
@@ -116,16 +186,24 @@ std::pair<QString, bool> readConfiguration(ConfigStore &store, int argc, char *a
 int checkConfiguration(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const CheckArguments words(QCoreApplication::arguments().mid(1));
     ConfigStore &store = ConfigStore::global();
-    const auto [configFile, read] = readConfiguration(store, argc, argv);
-    QStringList findings;
-    if (!read)
+    const auto [configFile, read] = readConfiguration(store, argc, argv, words.file());
+    QStringList findings = words.findings();
+    if (!read) {
         findings.append(QStringLiteral("%1: Can't open config file").arg(configFile));
+        findings.append(QStringLiteral("%1: the full path tried is %2 (relative names are taken "
+                                       "from the program's directory)")
+                            .arg(configFile, triedPath(configFile)));
+    }
     findings += ConfigCheck(store).findings();
 
     QTextStream out(stdout);
     for (const QString &finding : std::as_const(findings))
         out << finding << '\n';
+    // A script sees that the check ran, and on what.
+    if (findings.isEmpty())
+        out << configFile << ": no problems (" << ConfigCheck::contents(store) << ")\n";
     return findings.isEmpty() ? 0 : 1;
 }
 
@@ -157,7 +235,9 @@ int main(int argcGiven, char *argvGiven[])
     }
 
     // Destroyed in reverse order when main returns: the window, the translator, the application.
+    holdWindowSystemWords();
     QApplication app(argc, argv);
+    releaseWindowSystemWords();
     // From the start: a signal that arrives while the window is being built still closes it.
     SignalWatcher signalWatcher;
     QTranslator translator;

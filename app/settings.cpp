@@ -17,9 +17,9 @@ Port port(const QString &text)
     Port reading;
     reading.port = ok ? quint16(n) : quint16(0);
     if (!ok || n < 1 || n > 65535) {
-        reading.problem = QStringLiteral("STARS_Port %1 is not a port from 1 to 65535; the "
-                                         "connection goes to port %2")
-                              .arg(quoted(text), QString::number(reading.port));
+        reading.problem
+            = QStringLiteral("STARS_Port %1 is not a port from 1 to 65535; Connect refuses it")
+                  .arg(quoted(text));
     }
     return reading;
 }

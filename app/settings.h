@@ -14,7 +14,7 @@ struct Port
     QString problem;
 };
 // STARS_Port, and the port field: a decimal number; anything else is port 0, and a number is
-// taken modulo 65536. Only 1 to 65535 name a port.
+// taken modulo 65536. Only 1 to 65535 name a port: the panel connects to no other.
 [[nodiscard]] Port port(const QString &text);
 
 struct Reconnect

@@ -67,6 +67,11 @@ void PadFeedback::heldByLock(quint32 pad)
     pulse(pad, longLow, longHigh, longPulse);
 }
 
+void PadFeedback::batteryAlmostEmpty(quint32 pad)
+{
+    pulse(pad, longLow, longHigh, longPulse);
+}
+
 void PadFeedback::sentBy(quint32 pad, const QString &node, const QString &text)
 {
     const QString command = text.section(u' ', 0, 0, QString::SectionSkipEmpty);

@@ -10,8 +10,9 @@ class Pads;
 
 // The controllers answer the operator's hands: a press whose command did not go out (or was
 // refused) gives a short rumble, one held back by a script's lock a long one, and the light of
-// every controller that has one takes the colour of the connection. Controllers without a motor
-// or a light are left alone; switched off (the default), nothing reaches any controller.
+// every controller that has one takes the colour of the connection; a battery almost empty
+// rumbles long too. Controllers without a motor or a light are left alone; switched off (the
+// default), nothing reaches any controller.
 class PadFeedback : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,8 @@ public slots:
     void notSent(quint32 pad);
     void refused(quint32 pad);
     void heldByLock(quint32 pad);
+    // The battery of the controller `pad` is almost empty: a long pulse, as for the lock.
+    void batteryAlmostEmpty(quint32 pad);
     // The controller `pad` sent `text` to `node`: a refusal of that node and command word is
     // told to it (to the one that sent it last).
     void sentBy(quint32 pad, const QString &node, const QString &text);

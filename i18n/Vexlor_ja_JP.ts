@@ -223,12 +223,6 @@
         <source>%1 did not say its motor stopped within %2 s: %3 stays at rest until its input is back at rest</source>
         <translation>%1 から %2 秒以内にモータ停止の知らせがありません: 入力が中立に戻るまで %3 は動かしません</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
-        <translation>
-            <numerusform>%1 が %2 の停止を確認しません (%3 を %n 回送信): モータがまだ動いている可能性があります</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>DriveTable</name>
@@ -363,6 +357,56 @@
     <message>
         <source>Controller %1: %2</source>
         <translation>コントローラ %1: %2</translation>
+    </message>
+    <message>
+        <source>Power: %1</source>
+        <translation>電源: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PadPower</name>
+    <message>
+        <source>wired</source>
+        <translation>有線</translation>
+    </message>
+    <message>
+        <source>wireless</source>
+        <translation>無線</translation>
+    </message>
+    <message>
+        <source>battery %1%</source>
+        <translation>バッテリー %1%</translation>
+    </message>
+    <message>
+        <source>battery level unknown</source>
+        <translation>バッテリー残量不明</translation>
+    </message>
+    <message>
+        <source>charging, %1%</source>
+        <translation>充電中 %1%</translation>
+    </message>
+    <message>
+        <source>charging</source>
+        <translation>充電中</translation>
+    </message>
+    <message>
+        <source>battery full</source>
+        <translation>充電完了</translation>
+    </message>
+    <message>
+        <source>power unknown</source>
+        <translation>電源不明</translation>
+    </message>
+</context>
+<context>
+    <name>PowerWatch</name>
+    <message>
+        <source>[%1] : Controller %2 [%3] battery almost empty: %4%</source>
+        <translation>[%1] : コントローラ %2 [%3] バッテリーがほぼ空です: %4%</translation>
+    </message>
+    <message>
+        <source>[%1] : Controller %2 [%3] battery low: %4%</source>
+        <translation>[%1] : コントローラ %2 [%3] バッテリー残量低下: %4%</translation>
     </message>
 </context>
 <context>
@@ -549,6 +593,14 @@
         <source>---- Snd %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No server host given: not connecting</source>
+        <translation>サーバのホストがありません: 接続しません</translation>
+    </message>
+    <message>
+        <source>Port &quot;%1&quot; is not a number from 1 to 65535: not connecting</source>
+        <translation>ポート &quot;%1&quot; は 1 から 65535 の数ではありません: 接続しません</translation>
+    </message>
 </context>
 <context>
     <name>StarsLink</name>
@@ -662,12 +714,25 @@
         <translation>全停止</translation>
     </message>
     <message>
-        <source>Send every jog&apos;s stop command now, whether the panel is locked or not (%1)</source>
-        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります (%1)</translation>
+        <source>Send the stop command of every jog and every drive now, whether the panel is locked or not (%1)</source>
+        <translation>すべてのジョグとドライブの停止コマンドを今すぐ送ります。ロック中でも送ります (%1)</translation>
     </message>
     <message>
-        <source>Sends every jog&apos;s stop command now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
-        <translation>すべてのジョグの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
+        <source>Sends the stop command of every jog and every drive now, whether the panel is locked or not. Shortcut: %1, wherever the focus is in this window.</source>
+        <translation>すべてのジョグとドライブの停止コマンドを今すぐ送ります。ロック中でも送ります。ショートカット: %1 (このウィンドウのどこにフォーカスがあっても有効)</translation>
+    </message>
+</context>
+<context>
+    <name>StopLedger</name>
+    <message>
+        <source>%1 does not move: %2 is not on the server, and its stop goes first when it is back</source>
+        <translation>%1 は動かしません: %2 がサーバにいません。戻ったときに最初に停止を送ります</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be moving</source>
+        <translation>
+            <numerusform>%1 が %2 の停止を確認しません (%3 を %n 回送信): モータがまだ動いている可能性があります</numerusform>
+        </translation>
     </message>
 </context>
 <context>

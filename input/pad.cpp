@@ -33,7 +33,8 @@ Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &n
     , catalogue_(catalogue)
 {
     // All three at once, so that a '%' in an id or a name is shown as written.
-    caption_ = new QLabel(QStringLiteral("%1 (%2 : %3)").arg(ctrlId_, name_, info_));
+    captionText_ = QStringLiteral("%1 (%2 : %3)").arg(ctrlId_, name_, info_);
+    caption_ = new QLabel(captionText_);
     // Names come from the configuration and the controller: shown as written, never as markup.
     caption_->setTextFormat(Qt::PlainText);
 
@@ -43,10 +44,10 @@ Pad::Pad(quint32 instanceId, SDL_Gamepad *gamepad, qint64 time, const QString &n
     caption_->setFont(captionFont);
     // As markup, with the names escaped: a tooltip would take a name that looks like markup
     // as markup.
-    caption_->setToolTip(
-        QStringLiteral("<p>%1</p>")
-            .arg(tr("Controller id %1 (from the CONTROLLER lines); SDL's name: %2; details: %3")
-                     .arg(ctrlId_.toHtmlEscaped(), name_.toHtmlEscaped(), info_.toHtmlEscaped())));
+    captionToolTip_
+        = tr("Controller id %1 (from the CONTROLLER lines); SDL's name: %2; details: %3")
+              .arg(ctrlId_.toHtmlEscaped(), name_.toHtmlEscaped(), info_.toHtmlEscaped());
+    caption_->setToolTip(QStringLiteral("<p>%1</p>").arg(captionToolTip_));
 
     frame_ = makeFrame();
     frame_->setAccessibleName(tr("Controller %1: %2").arg(ctrlId_, name_));
@@ -90,6 +91,20 @@ Pad::~Pad()
         if (object)
             object->deleteLater();
     }
+}
+
+void Pad::setPower(const PadPower &power)
+{
+    power_ = power;
+    if (!caption_)
+        return;
+    const QString text = power.text();
+    caption_->setText(QStringLiteral("%1 \u2014 %2").arg(captionText_, text));
+    const QString said = tr("Power: %1").arg(text);
+    caption_->setToolTip(
+        QStringLiteral("<p>%1</p><p>%2</p>").arg(captionToolTip_, said.toHtmlEscaped()));
+    // A screen reader reads the caption's text as its name, and this as what it is about.
+    caption_->setAccessibleDescription(said);
 }
 
 void Pad::placeElement(QGridLayout *grid, const Elem &elem, QLabel *valueLabel)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "padpower.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QGridLayout>
@@ -61,6 +63,12 @@ public:
     [[nodiscard]] int axisCount() const { return int(axes_.size()); }
     [[nodiscard]] int buttonCount() const { return int(buttons_.size()); }
 
+    // The power the controller reported last, once it is shown; none while the caption leaves
+    // it out.
+    [[nodiscard]] const std::optional<PadPower> &power() const { return power_; }
+    // Shows `power` in the caption from now on.
+    void setPower(const PadPower &power);
+
     // Closes the SDL handle now; for shutting SDL down while the pad still waits for deletion.
     void closeGamepad();
 
@@ -81,6 +89,10 @@ private:
 
     QString name_;
     QString info_;
+    // The caption as it reads without the power.
+    QString captionText_;
+    QString captionToolTip_;
+    std::optional<PadPower> power_;
     QString ctrlId_;
     quint32 instanceId_ = quint32(-1);
     SDL_Gamepad *gamepad_ = nullptr;

@@ -22,6 +22,34 @@ QString infoString(SDL_Gamepad *gamepad)
         .join(QStringLiteral(", "));
 }
 
+PadPower::Source sourceOf(int sdlPowerState)
+{
+    switch (sdlPowerState) {
+    case SDL_POWERSTATE_ON_BATTERY:
+        return PadPower::Source::Battery;
+    case SDL_POWERSTATE_CHARGING:
+        return PadPower::Source::Charging;
+    case SDL_POWERSTATE_CHARGED:
+        return PadPower::Source::Charged;
+    case SDL_POWERSTATE_NO_BATTERY:
+        return PadPower::Source::Cable;
+    default:
+        return PadPower::Source::Unknown;
+    }
+}
+
+PadPower::Link linkOf(SDL_Gamepad *gamepad)
+{
+    switch (gamepad ? SDL_GetGamepadConnectionState(gamepad) : SDL_JOYSTICK_CONNECTION_INVALID) {
+    case SDL_JOYSTICK_CONNECTION_WIRED:
+        return PadPower::Link::Wired;
+    case SDL_JOYSTICK_CONNECTION_WIRELESS:
+        return PadPower::Link::Wireless;
+    default:
+        return PadPower::Link::Unknown;
+    }
+}
+
 } // namespace
 
 Pads::Pads(QObject *parent)
@@ -103,6 +131,29 @@ bool Pads::updateButton(quint32 instanceId, int index, bool pressed, qint64 time
 {
     Pad *pad = find(instanceId);
     return pad && pad->updateButton(index, pressed, time);
+}
+
+bool Pads::updatePower(quint32 instanceId, int sdlPowerState, int percent)
+{
+    Pad *pad = find(instanceId);
+    if (!pad || !powerShown_)
+        return false;
+    const PadPower power(linkOf(pad->gamepad()), sourceOf(sdlPowerState), percent);
+    if (pad->power() == power)
+        return false;
+    pad->setPower(power);
+    emit powerChanged(pad);
+    return true;
+}
+
+bool Pads::readPower(quint32 instanceId)
+{
+    const Pad *pad = find(instanceId);
+    if (!pad || !pad->gamepad())
+        return false;
+    int percent = -1;
+    const SDL_PowerState state = SDL_GetGamepadPowerInfo(pad->gamepad(), &percent);
+    return updatePower(instanceId, state, percent);
 }
 
 void Pads::closeGamepads()

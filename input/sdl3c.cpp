@@ -168,7 +168,13 @@ void SDL3c::procSDLEvents()
                 emit padConnected(pad->frame());
                 emit log(
                     tr("[%1] : Controller [%2] Connected").arg(QString::number(id), pad->name()));
+                pads_.readPower(id);
             }
+            break;
+        }
+        case SDL_EVENT_JOYSTICK_BATTERY_UPDATED: {
+            const SDL_JoystickID id = event.jbattery.which;
+            pads_.updatePower(id, event.jbattery.state, event.jbattery.percent);
             break;
         }
         case SDL_EVENT_GAMEPAD_REMOVED: {

@@ -37,6 +37,9 @@ public:
     void setCatalogues(const ControllerCatalogue &controllers, const ButtonCatalogue &buttons);
 
     [[nodiscard]] const Pads &pads() const { return pads_; }
+    // Whether the controllers' captions show their power (see Pads::powerChanged()); call before
+    // start().
+    void setPowerShown(bool shown) { pads_.setPowerShown(shown); }
 
     static constexpr int defaultPollInterval = PollInterval::defaultMs;
     // The longest poll interval polled from a thread of its own; frames then follow the polls

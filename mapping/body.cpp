@@ -85,7 +85,7 @@ Body::Body(QWidget *parent)
 
 Body::Body(const ConfigStore &store, QWidget *parent)
     : QFrame(parent)
-    , dispatcher(assigns, actionSets, remoteLock, jogEngine)
+    , dispatcher(assigns, actionSets, remoteLock)
     , session([this] { return stars->isConnected(); })
 {
     // Before the form's widgets exist, so that a screen reader never gets Qt's own interface for
@@ -107,7 +107,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     reportFindings(store);
     setUpStars(store);
     setUpDispatch();
-    setUpDrives();
+    setUpMotion();
     setUpRemoteLock(store);
     setUpPadFeedback(store);
     setUpReadings();
@@ -240,38 +240,38 @@ void Body::setUpDispatch()
                     [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
                         return dispatcher.sendToNode(node, text, kind == JogEngine::LineKind::Stop);
                     });
-    // The user disconnects: moving jogs stop while the connection still takes lines. A stop
-    // lost with the connection is owed to the next log-in.
-    connect(stars, &Stars::aboutToClose, &jogEngine, &JogEngine::haltAll);
-    connect(stars, &Stars::flushed, &jogEngine, &JogEngine::flushed);
-    connect(stars, &Stars::unflushedLost, &jogEngine, &JogEngine::unflushedLost);
-    // The session ends: the session manager may end the program without a close.
-#ifndef QT_NO_SESSIONMANAGER
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, &jogEngine, &JogEngine::haltAll);
-#endif
-    connect(qGuiApp, &QGuiApplication::aboutToQuit, &jogEngine, &JogEngine::stopAll);
-}
-
-void Body::setUpDrives()
-{
-    dispatcher.setDrives(driveEngine);
     driveEngine.setup(drives.entries(),
                       [this](const QString &node, const QString &text, DriveEngine::LineKind kind) {
                           return dispatcher.sendToNode(node, text,
                                                        kind == DriveEngine::LineKind::Stop);
                       });
-    connect(&driveEngine, &DriveEngine::log, this, &Body::log);
-    // The nodes' answers to the drives' lines and their busy events.
-    connect(stars, &Stars::anyAns, &driveEngine, &DriveEngine::takeMessage);
-    connect(stars, &Stars::anyEvent, &driveEngine, &DriveEngine::takeMessage);
-    // The same stop causes as the jogs'.
-    connect(stars, &Stars::aboutToClose, &driveEngine, &DriveEngine::haltAll);
-    connect(stars, &Stars::flushed, &driveEngine, &DriveEngine::flushed);
-    connect(stars, &Stars::unflushedLost, &driveEngine, &DriveEngine::unflushedLost);
+    dispatcher.setEngines(engines());
+}
+
+QList<MotionEngine *> Body::engines()
+{
+    return {&jogEngine, &driveEngine};
+}
+
+void Body::setUpMotion()
+{
+    for (MotionEngine *engine : engines()) {
+        connect(engine, &MotionEngine::log, this, &Body::log);
+        // The nodes' answers to the motions' lines, their events, and the server's word that a
+        // node is down.
+        connect(stars, &Stars::anyAns, engine, &MotionEngine::takeMessage);
+        connect(stars, &Stars::anyEvent, engine, &MotionEngine::takeMessage);
+        // The user disconnects: moving motors stop while the connection still takes lines. A
+        // stop lost with the connection is owed to the next log-in.
+        connect(stars, &Stars::aboutToClose, engine, &MotionEngine::haltAll);
+        connect(stars, &Stars::flushed, engine, &MotionEngine::flushed);
+        connect(stars, &Stars::unflushedLost, engine, &MotionEngine::unflushedLost);
+        // The session ends: the session manager may end the program without a close.
 #ifndef QT_NO_SESSIONMANAGER
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, &driveEngine, &DriveEngine::haltAll);
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, engine, &MotionEngine::haltAll);
 #endif
-    connect(qGuiApp, &QGuiApplication::aboutToQuit, &driveEngine, &DriveEngine::stopAll);
+        connect(qGuiApp, &QGuiApplication::aboutToQuit, engine, &MotionEngine::stopAll);
+    }
 }
 
 void Body::setUpReadings()
@@ -288,12 +288,21 @@ void Body::setUpReadings()
     QStringList watched;
     for (const Watch &w : watches.entries())
         watched.append(w.node);
-    // The drives' nodes are followed here; the readings ask for their own.
-    nodeFollower.setup(
-        watched + driveEngine.nodes(), watched, [this](const QString &node, const QString &text) {
-            return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-        });
+    // The motors' nodes are followed here; the readings ask for their own.
+    QStringList moved;
+    for (const MotionEngine *engine : engines())
+        moved += engine->nodes();
+    nodeFollower.setup(watched + moved, watched, [this](const QString &node, const QString &text) {
+        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+    });
     connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
+    connect(stars, &Stars::anyAns, &nodeFollower, &NodeFollower::takeAnswer);
+    // A stop the server bounced at the log-in goes again once the server follows its node: the
+    // node may have come back in between, and then no word of its return comes.
+    connect(&nodeFollower, &NodeFollower::nodeFollowed, this, [this](const QString &node) {
+        for (MotionEngine *engine : engines())
+            engine->nodeReturned(node);
+    });
     connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
     connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
     connect(&nodeFollower, &NodeFollower::nodeReturned, this, &Body::nodeReturned);
@@ -302,10 +311,11 @@ void Body::setUpReadings()
 void Body::nodeLeft(const QString &node)
 {
     watcher.nodeLeft(node);
-    // Both are told: each marks the stops of its own moving motors as owed.
-    const bool jogMoving = jogEngine.nodeLeft(node);
-    const bool driveMoving = driveEngine.nodeLeft(node);
-    if (jogMoving || driveMoving) {
+    // Every engine is told: each marks the stops of its own moving motors as owed.
+    bool moving = false;
+    for (MotionEngine *engine : engines())
+        moving = engine->nodeLeft(node) || moving;
+    if (moving) {
         emit log(tr("%1 left the server while moving: its stop goes out when it is back").arg(node),
                  QColor(255, 0, 0));
     } else {
@@ -317,8 +327,8 @@ void Body::nodeReturned(const QString &node)
 {
     emit log(tr("%1 is back on the server").arg(node));
     // The stops it is owed first, then the readings' queries.
-    jogEngine.nodeReturned(node);
-    driveEngine.nodeReturned(node);
+    for (MotionEngine *engine : engines())
+        engine->nodeReturned(node);
     watcher.nodeReturned(node);
 }
 
@@ -326,8 +336,8 @@ void Body::setUpSession()
 {
     // The owed stops are the first lines of a log-in; the readings' requests and queries come
     // after them, and only if those stops left the connection standing.
-    session.addPart([this] { jogEngine.loggedIn(); }, [] {});
-    session.addPart([this] { driveEngine.loggedIn(); }, [] {});
+    for (MotionEngine *engine : engines())
+        session.addPart([engine] { engine->loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
     session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
     connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
@@ -367,23 +377,22 @@ void Body::setUpPump(const ConfigStore &store)
     connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
     connect(&sdl3c, &SDL3c::padDisconnected, this, [this] {
         const auto connected = [this](quint32 id) { return sdl3c.pads().find(id) != nullptr; };
-        jogEngine.padRemoved(connected);
-        driveEngine.padRemoved(connected);
+        for (MotionEngine *engine : engines())
+            engine->padRemoved(connected);
     });
 }
 
 Body::~Body()
 {
-    // The client panel is still there: moving jogs and drives stop before its connection
-    // closes.
-    jogEngine.stopAll();
-    driveEngine.stopAll();
+    // The client panel is still there: moving motors stop before its connection closes.
+    for (MotionEngine *engine : engines())
+        engine->stopAll();
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
-    jogEngine.stopAll();
-    driveEngine.stopAll();
+    for (MotionEngine *engine : engines())
+        engine->stopAll();
     emit finishing();
     QFrame::closeEvent(event);
 }
@@ -446,6 +455,9 @@ void Body::setUpRemoteLock(const ConfigStore &store)
 
 void Body::setUpPadFeedback(const ConfigStore &store)
 {
+    powerWatch.setEnabled(
+        PowerWatch::switchOf(store.value(QStringLiteral("PAD_POWER"))).value_or(false));
+    connect(&powerWatch, &PowerWatch::log, this, &Body::log);
     padFeedback.setEnabled(
         PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
     if (!padFeedback.isEnabled())
@@ -480,8 +492,8 @@ void Body::lockChanged(bool locked)
     // Moving motors stop at once; a stick left out moves them again only when it moves after
     // the unlock.
     if (locked) {
-        jogEngine.haltAll();
-        driveEngine.haltAll();
+        for (MotionEngine *engine : engines())
+            engine->haltAll();
         lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
     }
     lockBanner_->setVisible(locked);

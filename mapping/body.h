@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feedback/padfeedback.h"
+#include "feedback/powerwatch.h"
 #include "input/sdl3c.h"
 #include "lock/remotelock.h"
 #include "mapping/actionsettable.h"
@@ -72,8 +73,11 @@ private:
     void reportFindings(const ConfigStore &store);
     // Fills the client strip from the configuration and relays its log.
     void setUpStars(const ConfigStore &store);
+    // The motion engines, in the order they hear every event.
+    [[nodiscard]] QList<MotionEngine *> engines();
     void setUpDispatch();
-    void setUpDrives();
+    // What every motion engine hears from the connection and the application.
+    void setUpMotion();
     void setUpReadings();
     // Who hears of a log-in, and in which order.
     void setUpSession();
@@ -84,7 +88,8 @@ private:
     // Answers Lock, Unlock and IsLocked when REMOTE_LOCK names nodes, and shows the lock.
     void setUpRemoteLock(const ConfigStore &store);
     void lockChanged(bool locked);
-    // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback).
+    // PAD_FEEDBACK on: the controllers rumble and light up (see PadFeedback); PAD_POWER on: their
+    // power is shown and watched (see PowerWatch).
     void setUpPadFeedback(const ConfigStore &store);
     // The server says a followed node left or came back.
     void nodeLeft(const QString &node);
@@ -94,6 +99,7 @@ private:
     Stars *stars = nullptr;
     SDL3c sdl3c;
     PadFeedback padFeedback {sdl3c.pads()};
+    PowerWatch powerWatch {sdl3c, padFeedback};
     ActionTable actions;
     ActionSetTable actionSets;
     ControllerCatalogue controllers;

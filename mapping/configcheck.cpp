@@ -5,6 +5,7 @@
 #include "app/optionreader.h"
 #include "app/settings.h"
 #include "feedback/padfeedback.h"
+#include "feedback/powerwatch.h"
 #include "input/gamepadnames.h"
 #include "input/pollinterval.h"
 #include "lock/remotelock.h"
@@ -137,6 +138,15 @@ QString padFeedbackProblem(const QString &, const QString &value)
     if (PadFeedback::switchOf(value))
         return QString();
     return QStringLiteral("PAD_FEEDBACK %1 is neither on nor off; the controllers stay silent")
+        .arg(quoted(value));
+}
+
+QString padPowerProblem(const QString &, const QString &value)
+{
+    if (PowerWatch::switchOf(value))
+        return QString();
+    return QStringLiteral("PAD_POWER %1 is neither on nor off; the controllers' power is not "
+                          "shown")
         .arg(quoted(value));
 }
 
@@ -279,6 +289,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"STARS_Reconnect", nullptr, &reconnectProblem},
         {"Poll_Interval", nullptr, &pollIntervalProblem},
         {"PAD_FEEDBACK", nullptr, &padFeedbackProblem},
+        {"PAD_POWER", nullptr, &padPowerProblem},
         {"LOG_FILE", nullptr, &Settings::textProblem},
         {"ACTION", &Checker::checkAction},
         {"SET", &Checker::checkSet},
@@ -664,4 +675,43 @@ const QStringList &ConfigCheck::knownOptions()
         return names;
     }();
     return options;
+}
+
+QString ConfigCheck::contents(const ConfigStore &store)
+{
+    // A clean configuration has one table entry for each line of these keys (a duplicate id
+    // would be a finding), and a set for each name its SET lines give.
+    static const struct
+    {
+        const char *key;
+        const char *one;
+        const char *many;
+    } kinds[] = {{"ACTION", "action", "actions"},
+                 {"SET", "set", "sets"},
+                 {"CONTROLLER", "controller", "controllers"},
+                 {"BUTTON", "button", "buttons"},
+                 {"ASSIGN", "assignment", "assignments"},
+                 {"JOG", "jog", "jogs"},
+                 {"DRIVE", "drive", "drives"},
+                 {"WATCH", "reading", "readings"}};
+    QStringList parts;
+    for (const auto &kind : kinds) {
+        const QString key = QString::fromLatin1(kind.key);
+        QSet<QString> names;
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < store.entryCount(); ++i) {
+            if (store.entryKey(i) != key)
+                continue;
+            ++count;
+            names.insert(ItemWalker(store.entryRest(i), ItemWalker::Quiet).next());
+        }
+        if (key == QLatin1String("SET"))
+            count = names.size();
+        if (count > 0) {
+            parts.append(QStringLiteral("%1 %2").arg(count).arg(
+                QString::fromLatin1(count == 1 ? kind.one : kind.many)));
+        }
+    }
+    return parts.isEmpty() ? QStringLiteral("nothing configured")
+                           : parts.join(QStringLiteral(", "));
 }

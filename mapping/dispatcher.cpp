@@ -5,20 +5,18 @@
 #include "mapping/action.h"
 #include "mapping/actionsettable.h"
 #include "mapping/assigntable.h"
-#include "motion/driveengine.h"
-#include "motion/jogengine.h"
+#include "motion/motionengine.h"
 #include "motion/padreading.h"
 
 #include <QScopeGuard>
 #include <QVarLengthArray>
 
 Dispatcher::Dispatcher(const AssignTable &assigns, ActionSetTable &sets, const RemoteLock &lock,
-                       JogEngine &jogs, QObject *parent)
+                       QObject *parent)
     : QObject(parent)
     , assigns_(assigns)
     , sets_(sets)
     , lock_(lock)
-    , jogs_(jogs)
 {
 }
 
@@ -58,9 +56,8 @@ void Dispatcher::padChanged(const PadReading &pad, const QString &trigger, doubl
             sendToNode(action->command, action->parameter);
         }
     }
-    jogs_.padChanged(pad, trigger);
-    if (drives_)
-        drives_->padChanged(pad, trigger);
+    for (MotionEngine *engine : std::as_const(engines_))
+        engine->padChanged(pad, trigger);
 }
 
 bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isStop)
@@ -89,9 +86,8 @@ bool Dispatcher::sendToNode(const QString &node, const QString &text, bool isSto
 void Dispatcher::stopAll()
 {
     // Stops are never held back, not even by a lock.
-    jogs_.sendEveryStop();
-    if (drives_)
-        drives_->sendEveryStop();
+    for (MotionEngine *engine : std::as_const(engines_))
+        engine->sendEveryStop();
 }
 
 void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
@@ -117,7 +113,6 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
         emit log(tr("Select %1").arg(name));
     }
     emit setsChanged();
-    jogs_.usingChanged();
-    if (drives_)
-        drives_->usingChanged();
+    for (MotionEngine *engine : std::as_const(engines_))
+        engine->usingChanged();
 }

@@ -3,6 +3,7 @@
 #include "motion/oncelatch.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -11,8 +12,7 @@
 
 class ActionSetTable;
 class AssignTable;
-class DriveEngine;
-class JogEngine;
+class MotionEngine;
 class PadReading;
 class RemoteLock;
 
@@ -31,12 +31,13 @@ public:
     using Sender = std::function<QString(const QString &node, const QString &text)>;
 
     Dispatcher(const AssignTable &assigns, ActionSetTable &sets, const RemoteLock &lock,
-               JogEngine &jogs, QObject *parent = nullptr);
+               QObject *parent = nullptr);
 
     // Call once before any change is dispatched.
     void setSender(Sender sender) { sender_ = std::move(sender); }
-    // The drives hear every change after the jogs, and stop with them.
-    void setDrives(DriveEngine &drives) { drives_ = &drives; }
+    // The motion engines hear every change after the assignments, in this order, and Stop all
+    // stops them all.
+    void setEngines(QList<MotionEngine *> engines) { engines_ = std::move(engines); }
 
     // The element with the BUTTON id `trigger` of `pad` changed to `value`.
     void padChanged(const PadReading &pad, const QString &trigger, double value);
@@ -62,8 +63,7 @@ private:
     const AssignTable &assigns_;
     ActionSetTable &sets_;
     const RemoteLock &lock_;
-    JogEngine &jogs_;
-    DriveEngine *drives_ = nullptr;
+    QList<MotionEngine *> engines_;
     Sender sender_;
     OnceLatch onceLatch_;
     // The controller whose change is being dispatched, while it is.

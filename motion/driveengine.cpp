@@ -21,26 +21,10 @@ QString firstWord(const QString &text)
     return text.section(u' ', 0, 0, QString::SectionSkipEmpty);
 }
 
-QString bareNode(const QString &node)
-{
-    return node.section(u'.', 0, 0);
-}
-
-// The text after the command, without the blank that parts them.
-QString answerText(const AMsg &msg)
-{
-    return msg.paramText.trimmed();
-}
-
-bool isRefusal(const AMsg &msg)
-{
-    return answerText(msg).startsWith(QLatin1String("Er:"));
-}
-
 } // namespace
 
 DriveEngine::DriveEngine(QObject *parent)
-    : QObject(parent)
+    : MotionEngine(parent)
 {
     QElapsedTimer started;
     started.start();
@@ -48,6 +32,8 @@ DriveEngine::DriveEngine(QObject *parent)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &DriveEngine::tick);
+    connect(&ledger_, &StopLedger::stateChanged, this, &DriveEngine::ledgerChanged);
+    connect(&ledger_, &StopLedger::log, this, &DriveEngine::log);
 }
 
 void DriveEngine::setup(std::deque<Drive> &drives, Sender sender)
@@ -55,6 +41,12 @@ void DriveEngine::setup(std::deque<Drive> &drives, Sender sender)
     drives_ = &drives;
     sender_ = std::move(sender);
     motions_.assign(drives.size(), Motion());
+    std::deque<StopLedger::Motion> stops;
+    for (const Drive &drive : drives)
+        stops.push_back({drive.node, drive.stopCommand, drive.name});
+    ledger_.setup(
+        std::move(stops), [this](std::size_t i) { return sendStopLine(i); },
+        [this] { return clock_(); });
 }
 
 QStringList DriveEngine::nodes() const
@@ -141,17 +133,14 @@ void DriveEngine::inputChanged(std::size_t i)
         return;
     case State::Moving:
         // The opposite way without rest: stop, then the new move once the motor has stopped.
-        if (motion.wanted == 0) {
-            settleAfterStop(i, sendStop(i));
-        } else {
-            const bool sent = sendStop(i);
-            if (sent && drive.inUse)
-                tryMove(i);
-            else
-                settleAfterStop(i, sent);
-        }
+        stopNow(i);
+        if (motion.wanted != 0 && drive.inUse && !ledger_.owes(i))
+            tryMove(i);
         return;
     case State::StopOwed:
+        // The owed stop goes first if it can; the drive then waits for its input's rest.
+        if (motion.wanted != 0 && ledger_.mayMove(i))
+            settle(i);
         return;
     }
 }
@@ -161,6 +150,11 @@ void DriveEngine::tryMove(std::size_t i)
     Motion &motion = motions_[i];
     if (motion.wanted == 0) {
         setState(i, State::Rest);
+        return;
+    }
+    // No move goes to a node that is owed a stop: it goes first, and the motor may still move.
+    if (!ledger_.mayMove(i)) {
+        setState(i, State::Blocked);
         return;
     }
     if (!motion.mayMove) {
@@ -206,43 +200,61 @@ void DriveEngine::startMove(std::size_t i)
     }
     motion.awaitingMove = true;
     motion.mayMove = true;
-    motion.retrying = false;
     motion.sinceNs = clock_();
+    ledger_.moved(i);
     setState(i, State::Moving);
 }
 
-bool DriveEngine::sendStop(std::size_t i)
+bool DriveEngine::sendStopLine(std::size_t i)
 {
     Motion &motion = motions_[i];
-    const qint64 now = clock_();
-    motion.stopUnflushed = true;
     motion.mayMove = true;
-    motion.newsNs = now;
+    motion.newsNs = clock_();
     motion.asked = false;
     motion.awaitingMove = false;
     motion.awaitingSpeed = false;
-    // Set before the line is handed over: the connection may say within the call that it went
-    // out (flushed) or that it was lost.
-    const bool sent = sender_((*drives_)[i].node, (*drives_)[i].stopCommand, LineKind::Stop);
-    motion.awaitingStop = sent;
-    return sent;
+    return sender_((*drives_)[i].node, (*drives_)[i].stopCommand, LineKind::Stop);
 }
 
-void DriveEngine::settleAfterStop(std::size_t i, bool sent)
+void DriveEngine::stopNow(std::size_t i, bool always)
 {
-    const Motion &motion = motions_[i];
-    if (!sent)
+    ledger_.stop(i, always);
+    settle(i);
+}
+
+void DriveEngine::settle(std::size_t i)
+{
+    if (ledger_.owes(i))
         setState(i, State::StopOwed);
     else
-        setState(i, motion.wanted != 0 ? State::Blocked : State::Rest);
+        setState(i, motions_[i].wanted != 0 ? State::Blocked : State::Rest);
+}
+
+void DriveEngine::ledgerChanged(int drive, StopLedger::State state)
+{
+    const auto i = std::size_t(drive);
+    switch (state) {
+    case StopLedger::State::Moving:
+        return;
+    case StopLedger::State::Owed:
+    case StopLedger::State::Away:
+        motions_[i].awaitingMove = motions_[i].awaitingSpeed = false;
+        setState(i, State::StopOwed);
+        return;
+    case StopLedger::State::Clear:
+        // A stop owed went out (at a log-in, the node's return): the drive rests until its
+        // input has.
+        if (motions_[i].state == State::StopOwed)
+            settle(i);
+        return;
+    }
 }
 
 void DriveEngine::halt(std::size_t i)
 {
     switch (motions_[i].state) {
     case State::Moving:
-        motions_[i].resends = 0;
-        settleAfterStop(i, sendStop(i));
+        stopNow(i);
         return;
     case State::Settling:
     case State::Waiting:
@@ -284,18 +296,18 @@ void DriveEngine::loggedIn()
 {
     if (closed_ || !drives_)
         return;
-    // What was sent before belongs to a connection that ended: the motor may still be moving, and
-    // no answer to it will come.
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        Motion &motion = motions_[i];
-        motion.awaitingMove = motion.awaitingSpeed = motion.awaitingStop = false;
+    // What was sent before belongs to a connection that ended: no answer to it will come.
+    for (Motion &motion : motions_) {
+        motion.awaitingMove = motion.awaitingSpeed = false;
         motion.asked = false;
-        if (motion.state == State::Moving || motion.state == State::StopOwed) {
-            motion.resends = 0;
-            settleAfterStop(i, sendStop(i));
-        } else {
+    }
+    // The motor may still be moving: the stops go first.
+    ledger_.loggedIn();
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if (motions_[i].state == State::Moving)
+            settle(i);
+        else
             halt(i);
-        }
     }
     schedule();
 }
@@ -313,10 +325,8 @@ void DriveEngine::sendEveryStop()
 {
     if (closed_ || !drives_)
         return;
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        motions_[i].resends = 0;
-        settleAfterStop(i, sendStop(i));
-    }
+    for (std::size_t i = 0; i < motions_.size(); ++i)
+        stopNow(i, true);
     schedule();
 }
 
@@ -324,23 +334,18 @@ void DriveEngine::stopAll()
 {
     haltAll();
     closed_ = true;
+    ledger_.close();
     timer_.stop();
 }
 
 void DriveEngine::flushed()
 {
-    for (Motion &motion : motions_)
-        motion.stopUnflushed = false;
+    ledger_.flushed();
 }
 
 void DriveEngine::unflushedLost()
 {
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        Motion &motion = motions_[i];
-        // A moving drive owes its stop already; one that stopped may have lost its stop.
-        if (std::exchange(motion.stopUnflushed, false) && motion.state != State::Moving)
-            setState(i, State::StopOwed);
-    }
+    ledger_.unflushedLost();
 }
 
 void DriveEngine::takeMessage(const AMsg &msg)
@@ -373,34 +378,27 @@ void DriveEngine::motorNews(std::size_t i, bool busy)
     if (busy)
         return;
     // The motor stands: a stop the node refused has done its work after all.
-    motion.retrying = false;
-    motion.resends = 0;
+    ledger_.motorStands(i);
     if (motion.state == State::Waiting)
         tryMove(i);
 }
 
 void DriveEngine::takeAnswer(const AMsg &msg)
 {
+    // The answers to the stops, and the server's word that a node is down.
+    ledger_.takeAnswer(msg);
+    const QString down = msg.downNode();
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         const Drive &drive = (*drives_)[i];
         Motion &motion = motions_[i];
         const bool fromNode = msg.fromFull == drive.node;
-        const bool nodeDown = isDownFor(msg, drive.node);
-        if (!fromNode && !nodeDown && !isDownFor(msg, motion.speedNode)
-            && msg.fromFull != motion.speedNode)
+        const bool nodeDown = !down.isEmpty() && down == AMsg::bareNode(drive.node);
+        const bool speedDown = !down.isEmpty() && down == AMsg::bareNode(motion.speedNode);
+        if (!fromNode && !nodeDown && !speedDown && msg.fromFull != motion.speedNode)
             continue;
         if (fromNode && msg.command == QLatin1String("IsBusy") && motion.asked) {
             if (msg.firstParam == QLatin1String("0") || msg.firstParam == QLatin1String("1"))
                 motorNews(i, msg.firstParam == QLatin1String("1"));
-            break;
-        }
-        if ((fromNode || nodeDown) && motion.awaitingStop
-            && msg.command == firstWord(drive.stopCommand)) {
-            motion.awaitingStop = false;
-            if (isRefusal(msg))
-                stopRefused(i, nodeDown);
-            else
-                motion.retrying = false;
             break;
         }
         if ((fromNode || nodeDown) && motion.awaitingMove
@@ -409,18 +407,18 @@ void DriveEngine::takeAnswer(const AMsg &msg)
             motion.awaitingMove = false;
             // Refused, the motor did not start: no stop, and the next move waits for its word
             // (it may be busy with another move).
-            if (isRefusal(msg) && motion.state == State::Moving)
+            if (msg.isRefusal() && motion.state == State::Moving)
                 setState(i, State::Blocked);
             break;
         }
         if (motion.awaitingSpeed && msg.command == motion.speedWord
-            && (msg.fromFull == motion.speedNode || isDownFor(msg, motion.speedNode))) {
+            && (msg.fromFull == motion.speedNode || speedDown)) {
             motion.awaitingSpeed = false;
             // The move went out right behind its speed and may have started: it is stopped.
-            if (isRefusal(msg) && motion.state == State::Moving) {
-                motion.resends = 0;
-                const bool sent = sendStop(i);
-                setState(i, sent ? State::Blocked : State::StopOwed);
+            if (msg.isRefusal() && motion.state == State::Moving) {
+                ledger_.stop(i);
+                if (!ledger_.owes(i))
+                    setState(i, State::Blocked);
             }
             break;
         }
@@ -428,48 +426,22 @@ void DriveEngine::takeAnswer(const AMsg &msg)
     schedule();
 }
 
-void DriveEngine::stopRefused(std::size_t i, bool nodeDown)
-{
-    Motion &motion = motions_[i];
-    // The server speaks for a node that is not there: the stop waits for its return.
-    if (nodeDown) {
-        motion.retrying = false;
-        setState(i, State::StopOwed);
-        return;
-    }
-    if (motion.resends < stopRetries) {
-        motion.retrying = true;
-        motion.retryAtNs = clock_() + stopRetryNs;
-        return;
-    }
-    motion.retrying = false;
-    motion.resends = 0;
-    const Drive &drive = (*drives_)[i];
-    emit log(tr("%1 did not confirm the stop of %2 (%3 sent %n times): the motor may still be "
-                "moving",
-                nullptr, stopRetries + 1)
-                 .arg(drive.node, drive.name, drive.stopCommand),
-             red);
-}
-
 bool DriveEngine::nodeLeft(const QString &node)
 {
     if (closed_ || !drives_)
         return false;
-    bool moving = false;
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         if (!belongsTo(i, node))
             continue;
         Motion &motion = motions_[i];
         motion.mayMove = true;
-        motion.retrying = false;
-        motion.awaitingMove = motion.awaitingSpeed = motion.awaitingStop = false;
-        if (motion.state == State::Moving) {
-            moving = true;
-            setState(i, State::StopOwed);
-        } else {
+        motion.awaitingMove = motion.awaitingSpeed = false;
+    }
+    // A moving drive owes its stop to the node's return; one about to move stays still.
+    const bool moving = ledger_.nodeLeft(node);
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        if (belongsTo(i, node))
             halt(i);
-        }
     }
     schedule();
     return moving;
@@ -479,12 +451,7 @@ void DriveEngine::nodeReturned(const QString &node)
 {
     if (closed_ || !drives_)
         return;
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        if (belongsTo(i, node) && motions_[i].state == State::StopOwed) {
-            motions_[i].resends = 0;
-            settleAfterStop(i, sendStop(i));
-        }
-    }
+    ledger_.nodeReturned(node);
     schedule();
 }
 
@@ -492,16 +459,11 @@ void DriveEngine::tick()
 {
     if (closed_ || !drives_)
         return;
+    ledger_.tick();
     const qint64 now = clock_();
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         const Drive &drive = (*drives_)[i];
         Motion &motion = motions_[i];
-        if (motion.retrying && now >= motion.retryAtNs) {
-            motion.retrying = false;
-            ++motion.resends;
-            if (!sendStop(i))
-                setState(i, State::StopOwed);
-        }
         if (motion.state == State::Settling
             && now - motion.sinceNs >= qint64(drive.settleMs) * 1000000) {
             tryMove(i);
@@ -534,17 +496,7 @@ void DriveEngine::setState(std::size_t i, State state)
 bool DriveEngine::belongsTo(std::size_t i, const QString &node) const
 {
     const QString &own = (*drives_)[i].node;
-    return own == node || bareNode(own) == node;
-}
-
-bool DriveEngine::isDownFor(const AMsg &msg, const QString &node)
-{
-    if (node.isEmpty() || msg.fromNode != QLatin1String("System") || !isRefusal(msg))
-        return false;
-    // "Er: Stage2X is down.", for the node or for the controller it is a channel of.
-    const QString text = answerText(msg);
-    return text == QStringLiteral("Er: %1 is down.").arg(node)
-        || text == QStringLiteral("Er: %1 is down.").arg(bareNode(node));
+    return own == node || AMsg::bareNode(own) == node;
 }
 
 void DriveEngine::schedule()
@@ -559,8 +511,6 @@ void DriveEngine::schedule()
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         const Drive &drive = (*drives_)[i];
         const Motion &motion = motions_[i];
-        if (motion.retrying)
-            consider(motion.retryAtNs);
         if (motion.state == State::Settling)
             consider(motion.sinceNs + qint64(drive.settleMs) * 1000000);
         if (motion.state == State::Waiting) {

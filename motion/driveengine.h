@@ -1,5 +1,8 @@
 #pragma once
 
+#include "motionengine.h"
+#include "stopledger.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -18,10 +21,9 @@ class PadReading;
 // answer to IsBusy), so that it is never refused for a motor still ramping down; a refused move or
 // speed leaves the drive at rest until its input has been back at rest; a refused stop is sent
 // again. Every other stop cause of a jog stops a moving drive the same way (hold released,
-// controller gone, set switched off, the user's Disconnect, a lock, the program closing), and a
-// stop that may not have gone out is owed to the next log-in, or to the node's return when the
-// server said the node left.
-class DriveEngine : public QObject
+// controller gone, set switched off, the user's Disconnect, a lock, the program closing); what a
+// stop owes and when it goes out follows the rules of StopLedger.
+class DriveEngine : public MotionEngine
 {
     Q_OBJECT
 
@@ -46,8 +48,8 @@ public:
     // time between two questions.
     static constexpr qint64 askAfterNs = 300'000'000;
     // Between the sends of a stop the node refused, and how often it is sent again.
-    static constexpr qint64 stopRetryNs = 500'000'000;
-    static constexpr int stopRetries = 3;
+    static constexpr qint64 stopRetryNs = StopLedger::retryNs;
+    static constexpr int stopRetries = StopLedger::retries;
 
     explicit DriveEngine(QObject *parent = nullptr);
 
@@ -58,37 +60,37 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // The drives' nodes, each once, in table order: their events (the busy event) are needed.
-    [[nodiscard]] QStringList nodes() const;
+    [[nodiscard]] QStringList nodes() const override;
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
-    void padChanged(const PadReading &pad, const QString &elementId);
+    void padChanged(const PadReading &pad, const QString &elementId) override;
     // A controller went away; `connected` tells which instance ids are still there.
-    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected) override;
     // The action sets switched: drives no longer in use stop.
-    void usingChanged();
+    void usingChanged() override;
     // A log-in succeeded: a drive still moving, or owing its stop, from before sends its stop now.
-    void loggedIn();
+    void loggedIn() override;
     // Every moving drive stops now (the user disconnects, the panel is locked, the session ends);
     // an input that stays out moves again only after it has been back at rest.
-    void haltAll();
+    void haltAll() override;
     // Sends the stop of every drive, in table order, moving or not.
-    void sendEveryStop();
+    void sendEveryStop() override;
     // The program closes: every moving drive stops, and nothing is sent afterwards.
-    void stopAll();
+    void stopAll() override;
 
     // The connection put every line taken so far on the wire.
-    void flushed();
+    void flushed() override;
     // The connection ended with lines taken but not yet on the wire.
-    void unflushedLost();
+    void unflushedLost() override;
 
     // A reply or an event from the server: the drives take the answers to their lines and their
     // nodes' busy events.
-    void takeMessage(const AMsg &msg);
+    void takeMessage(const AMsg &msg) override;
     // The server said `node` left: a moving drive of it owes its stop to the node's return.
     // True when a drive of the node was moving.
-    bool nodeLeft(const QString &node);
-    // The server said `node` came back: the stops owed to it go out.
-    void nodeReturned(const QString &node);
+    bool nodeLeft(const QString &node) override;
+    // The server said `node` came back, or that it now follows it: the stops owed to it go out.
+    void nodeReturned(const QString &node) override;
 
     // Does what is due on the engine's clock (settle ends, questions, waits ended, stops sent
     // again); the engine's timer calls it.
@@ -98,10 +100,10 @@ public:
     {
         return motions_.at(std::size_t(drive)).state;
     }
+    [[nodiscard]] const StopLedger &ledger() const override { return ledger_; }
 
 signals:
     void stateChanged(int drive, DriveEngine::State state);
-    void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
 
 private:
     struct Motion
@@ -124,16 +126,9 @@ private:
         // Lines whose answer is still to come.
         bool awaitingMove = false;
         bool awaitingSpeed = false;
-        bool awaitingStop = false;
         // The speed line of the current move: its node and first word.
         QString speedNode;
         QString speedWord;
-        // A refused stop goes out again at `retryAtNs`; `resends` counts the times it did.
-        bool retrying = false;
-        qint64 retryAtNs = 0;
-        int resends = 0;
-        // A stop was handed over since the connection last said its buffer went out.
-        bool stopUnflushed = false;
     };
 
     void setState(std::size_t i, State state);
@@ -143,25 +138,27 @@ private:
     // The move the input asks for goes out, or waits for the motor.
     void tryMove(std::size_t i);
     void startMove(std::size_t i);
-    // Sends the stop; true when the connection took it.
-    bool sendStop(std::size_t i);
+    // Hands the stop line over for the ledger; true when the connection took it.
+    bool sendStopLine(std::size_t i);
+    // Stops the drive through the ledger: at rest, blocked while the input is out, or owed.
+    void stopNow(std::size_t i, bool always = false);
     // Stops a moving drive (or cancels one about to move) and keeps it at rest until its input
     // has been back at rest.
     void halt(std::size_t i);
-    // After a stop that went out (or not): at rest, blocked while the input is out, or owed.
-    void settleAfterStop(std::size_t i, bool sent);
+    // After a stop: owed while the ledger says so, else blocked while the input is out, or at rest.
+    void settle(std::size_t i);
+    void ledgerChanged(int i, StopLedger::State state);
     void motorNews(std::size_t i, bool busy);
     void takeAnswer(const AMsg &msg);
-    void stopRefused(std::size_t i, bool nodeDown);
     // The node answers for itself or, when it is down, the server for it.
     [[nodiscard]] bool belongsTo(std::size_t i, const QString &node) const;
-    [[nodiscard]] static bool isDownFor(const AMsg &msg, const QString &node);
     void schedule();
 
     std::deque<Drive> *drives_ = nullptr;
     std::deque<Motion> motions_;
     Sender sender_;
     Clock clock_;
+    StopLedger ledger_;
     QTimer timer_;
     bool closed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "jog.h"
 #include "padreading.h"
+#include "stars/amsg.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include <utility>
 
 JogEngine::JogEngine(QObject *parent)
-    : QObject(parent)
+    : MotionEngine(parent)
 {
     QElapsedTimer started;
     started.start();
@@ -18,6 +19,8 @@ JogEngine::JogEngine(QObject *parent)
     dueTimer_.setSingleShot(true);
     dueTimer_.setTimerType(Qt::PreciseTimer);
     connect(&dueTimer_, &QTimer::timeout, this, &JogEngine::sendDue);
+    connect(&ledger_, &StopLedger::stateChanged, this, &JogEngine::ledgerChanged);
+    connect(&ledger_, &StopLedger::log, this, &JogEngine::log);
 }
 
 void JogEngine::setup(std::deque<Jog> &jogs, Sender sender)
@@ -25,6 +28,44 @@ void JogEngine::setup(std::deque<Jog> &jogs, Sender sender)
     jogs_ = &jogs;
     sender_ = std::move(sender);
     motions_.assign(jogs.size(), Motion());
+    std::deque<StopLedger::Motion> stops;
+    for (const Jog &jog : jogs)
+        stops.push_back({jog.node, jog.stopCommand, jog.name});
+    ledger_.setup(
+        std::move(stops),
+        [this](std::size_t i) {
+            motions_[i].waiting.reset();
+            motions_[i].lastValue.clear();
+            // A stop never waits for the rate: it is the line that must not be late.
+            return send(i, (*jogs_)[i].stopCommand, LineKind::Stop);
+        },
+        [this] { return clock_(); });
+}
+
+QStringList JogEngine::nodes() const
+{
+    QStringList nodes;
+    if (!jogs_)
+        return nodes;
+    for (const Jog &jog : *jogs_) {
+        if (!nodes.contains(jog.node))
+            nodes.append(jog.node);
+    }
+    return nodes;
+}
+
+JogEngine::State JogEngine::state(qsizetype jog) const
+{
+    switch (ledger_.state(std::size_t(jog))) {
+    case StopLedger::State::Clear:
+        return State::Rest;
+    case StopLedger::State::Moving:
+        return State::Moving;
+    case StopLedger::State::Owed:
+    case StopLedger::State::Away:
+        break;
+    }
+    return State::StopOwed;
 }
 
 void JogEngine::padChanged(const PadReading &pad, const QString &elementId)
@@ -80,38 +121,29 @@ void JogEngine::usingChanged()
 
 void JogEngine::loggedIn()
 {
-    if (closed_)
-        return;
-    // What was sent before belongs to a connection that ended: the node may still be moving.
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        if (motions_[i].state != State::Rest)
-            sendStop(i);
-    }
+    if (!closed_)
+        ledger_.loggedIn();
 }
 
 bool JogEngine::nodeLeft(const QString &node)
 {
-    bool anyMoving = false;
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        if (closed_ || (*jogs_)[i].node.section(u'.', 0, 0) != node
-            || motions_[i].state != State::Moving)
-            continue;
-        anyMoving = true;
-        motions_[i].waiting.reset();
-        setState(i, State::StopOwed);
-    }
+    if (closed_ || !jogs_)
+        return false;
+    const bool moving = ledger_.nodeLeft(node);
     scheduleDue();
-    return anyMoving;
+    return moving;
 }
 
 void JogEngine::nodeReturned(const QString &node)
 {
-    if (closed_)
-        return;
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        if ((*jogs_)[i].node.section(u'.', 0, 0) == node && motions_[i].state == State::StopOwed)
-            sendStop(i);
-    }
+    if (!closed_)
+        ledger_.nodeReturned(node);
+}
+
+void JogEngine::takeMessage(const AMsg &msg)
+{
+    if (!closed_)
+        ledger_.takeAnswer(msg);
 }
 
 void JogEngine::haltAll()
@@ -127,41 +159,38 @@ void JogEngine::sendEveryStop()
     if (closed_)
         return;
     for (std::size_t i = 0; i < motions_.size(); ++i)
-        sendStop(i);
+        ledger_.stop(i, true);
+    scheduleDue();
 }
 
 void JogEngine::stopAll()
 {
     haltAll();
     closed_ = true;
+    ledger_.close();
     dueTimer_.stop();
 }
 
 void JogEngine::flushed()
 {
-    for (Motion &motion : motions_)
-        motion.unflushed = false;
+    ledger_.flushed();
 }
 
 void JogEngine::unflushedLost()
 {
-    for (std::size_t i = 0; i < motions_.size(); ++i) {
-        Motion &motion = motions_[i];
-        // A moving jog owes its stop already; one at rest may have lost its stop.
-        if (std::exchange(motion.unflushed, false) && motion.state == State::Rest)
-            setState(i, State::StopOwed);
-    }
+    ledger_.unflushedLost();
 }
 
-void JogEngine::setState(std::size_t i, State state)
+void JogEngine::ledgerChanged(int i, StopLedger::State state)
 {
-    Motion &motion = motions_[i];
-    if (motion.state == state)
-        return;
-    motion.state = state;
-    if (state != State::Moving)
+    Motion &motion = motions_[std::size_t(i)];
+    if (state != StopLedger::State::Moving) {
         motion.lastValue.clear();
-    emit stateChanged(int(i), state);
+        // A value that waited belongs to a move that has ended or cannot go out now.
+        if (state != StopLedger::State::Clear)
+            motion.waiting.reset();
+    }
+    emit stateChanged(i, this->state(i));
 }
 
 void JogEngine::offer(std::size_t i, const QString &value)
@@ -185,6 +214,7 @@ void JogEngine::sendDue()
 {
     if (closed_)
         return;
+    ledger_.tick();
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         Motion &motion = motions_[i];
         // Timers may fire a little early; the interval is kept whatever they do.
@@ -202,9 +232,12 @@ void JogEngine::sendValue(std::size_t i, const QString &value)
     const Jog &jog = (*jogs_)[i];
     Motion &motion = motions_[i];
     motion.waiting.reset();
+    // The stops owed to the node go first; while one cannot, no value goes out.
+    if (!ledger_.mayMove(i))
+        return;
     // A value that did not go out is tried again with the next reading, even an equal one.
     if (send(i, jog.commandFor(value), LineKind::Value)) {
-        setState(i, State::Moving);
+        ledger_.moved(i);
         motion.lastValue = value;
     }
 }
@@ -212,19 +245,9 @@ void JogEngine::sendValue(std::size_t i, const QString &value)
 void JogEngine::halt(std::size_t i)
 {
     motions_[i].waiting.reset();
-    if (motions_[i].state == State::Moving)
-        sendStop(i);
+    if (ledger_.state(i) == StopLedger::State::Moving)
+        ledger_.stop(i);
     scheduleDue();
-}
-
-void JogEngine::sendStop(std::size_t i)
-{
-    Motion &motion = motions_[i];
-    motion.waiting.reset();
-    motion.lastValue.clear();
-    // A stop never waits for the rate: it is the line that must not be late.
-    const bool sent = send(i, (*jogs_)[i].stopCommand, LineKind::Stop);
-    setState(i, sent ? State::Rest : State::StopOwed);
 }
 
 bool JogEngine::send(std::size_t i, const QString &text, LineKind kind)
@@ -232,9 +255,6 @@ bool JogEngine::send(std::size_t i, const QString &text, LineKind kind)
     Motion &motion = motions_[i];
     motion.lastLineNs = clock_();
     motion.anyLine = true;
-    // Set before the line is handed over: the connection may say within the call that it went
-    // out (flushed) or that it was lost.
-    motion.unflushed = true;
     return sender_((*jogs_)[i].node, text, kind);
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "motionengine.h"
+#include "stopledger.h"
+
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <optional>
 
+struct AMsg;
 struct Jog;
 class PadReading;
 
@@ -15,10 +21,10 @@ class PadReading;
 // must halt (stick back in the dead zone, hold released, controller gone, set switched off, the
 // user's Disconnect, a lock, a new log-in after the connection ended, the program closing).
 //
-// A line counts as gone only once the connection has put it on the wire: until the link says
-// its buffer went out (flushed()), a jog's last line may still be lost with the connection
-// (unflushedLost()), and a jog whose stop is lost that way owes it to the next log-in.
-class JogEngine : public QObject
+// What a stop owes and when it goes out follows the rules of StopLedger: a stop lost with the
+// connection goes at the next log-in, one the server bounces because the node is down waits for
+// the node's return, and no value goes to a node while a stop is owed to it.
+class JogEngine : public MotionEngine
 {
     Q_OBJECT
 
@@ -32,11 +38,15 @@ public:
     enum class State {
         Rest, // nothing sent since the last stop that went out
         Moving, // a value went out since the last stop
-        StopOwed, // at rest, but the stop may not have gone out: it goes first after the log-in
+        StopOwed, // the stop has not gone out: it goes at the log-in or the node's return
     };
     Q_ENUM(State)
 
     explicit JogEngine(QObject *parent = nullptr);
+
+    // The jogs' nodes, each once, in table order: the server's word of their coming and going is
+    // needed.
+    [[nodiscard]] QStringList nodes() const override;
 
     // Follows `jogs` (loaded, never changing afterwards) and sends through `sender`. Call once
     // before any other call.
@@ -45,34 +55,38 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // A reading of `pad` changed: the element with the BUTTON id `elementId`.
-    void padChanged(const PadReading &pad, const QString &elementId);
+    void padChanged(const PadReading &pad, const QString &elementId) override;
     // A controller went away; `connected` tells which instance ids are still there.
-    void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
+    void padRemoved(const std::function<bool(quint32 instanceId)> &connected) override;
     // The action sets switched: jogs no longer in use stop.
-    void usingChanged();
+    void usingChanged() override;
     // A log-in succeeded: a jog still moving, or owing its stop, from before sends its stop now.
-    void loggedIn();
+    void loggedIn() override;
     // The server says that `node` (a node name without its channel) left: a moving jog of that
     // node cannot get its stop now and owes it to the node's return. True when one was moving.
-    bool nodeLeft(const QString &node);
-    // The node is back: the stops it is owed go out.
-    void nodeReturned(const QString &node);
+    bool nodeLeft(const QString &node) override;
+    // The node is back, or the server now follows it: the stops it is owed go out.
+    void nodeReturned(const QString &node) override;
+    // A reply from the server: the answers to the jogs' stops, and the server's word that a
+    // jog's node is down.
+    void takeMessage(const AMsg &msg) override;
     // Every moving jog stops now (the user disconnects, the panel is locked, the session ends);
     // a stick that stays out sends again only when its reading changes.
-    void haltAll();
+    void haltAll() override;
     // Sends the stop of every jog, in table order, moving or not.
-    void sendEveryStop();
+    void sendEveryStop() override;
     // The program closes: every moving jog stops, and nothing is sent afterwards.
-    void stopAll();
+    void stopAll() override;
 
     // The connection put every line taken so far on the wire.
-    void flushed();
+    void flushed() override;
     // The connection ended with lines taken but not yet on the wire.
-    void unflushedLost();
+    void unflushedLost() override;
     // Sends the waiting values whose rate interval has ended; the engine's timer calls it.
     void sendDue();
 
-    [[nodiscard]] State state(qsizetype jog) const { return motions_.at(std::size_t(jog)).state; }
+    [[nodiscard]] State state(qsizetype jog) const;
+    [[nodiscard]] const StopLedger &ledger() const override { return ledger_; }
     // The value waiting for the end of the rate interval, if any.
     [[nodiscard]] std::optional<QString> waiting(qsizetype jog) const
     {
@@ -85,7 +99,6 @@ signals:
 private:
     struct Motion
     {
-        State state = State::Rest;
         // The value of the last value line written since the last stop; empty after a stop.
         QString lastValue;
         // The latest value that waits for the end of the rate interval.
@@ -95,18 +108,15 @@ private:
         // When the last line (a value or a stop) was handed over, on the engine's clock.
         qint64 lastLineNs = 0;
         bool anyLine = false;
-        // A line was handed over since the connection last said its buffer went out.
-        bool unflushed = false;
     };
 
-    void setState(std::size_t i, State state);
+    void ledgerChanged(int i, StopLedger::State state);
     void follow(std::size_t i, const PadReading &pad);
     // Sends at once when the rate allows, else keeps the value for the end of the interval.
     void offer(std::size_t i, const QString &value);
     void sendValue(std::size_t i, const QString &value);
     // The stick is back at rest (or must be taken as at rest): a moving jog stops.
     void halt(std::size_t i);
-    void sendStop(std::size_t i);
     // Hands a line over; the time counts against the rate whatever became of it.
     bool send(std::size_t i, const QString &text, LineKind kind);
     // Starts the timer for the earliest waiting value, or stops it.
@@ -118,6 +128,7 @@ private:
     std::deque<Motion> motions_;
     Sender sender_;
     Clock clock_;
+    StopLedger ledger_;
     QTimer dueTimer_;
     bool closed_ = false;
 };

@@ -10,9 +10,12 @@ StopAllButton::StopAllButton(QWidget *parent)
     setText(tr("Stop all"));
     const QString key = shortcutKey().toString(QKeySequence::NativeText);
     setToolTip(
-        tr("Send every jog's stop command now, whether the panel is locked or not (%1)").arg(key));
-    setAccessibleDescription(tr("Sends every jog's stop command now, whether the panel is locked "
-                                "or not. Shortcut: %1, wherever the focus is in this window.")
+        tr("Send the stop command of every jog and every drive now, whether the panel is locked "
+           "or not (%1)")
+            .arg(key));
+    setAccessibleDescription(tr("Sends the stop command of every jog and every drive now, "
+                                "whether the panel is locked or not. Shortcut: %1, wherever the "
+                                "focus is in this window.")
                                  .arg(key));
     setFocusPolicy(Qt::StrongFocus);
     // Red whatever the style; the focus shows as a thick dark ring.

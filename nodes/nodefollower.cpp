@@ -2,6 +2,8 @@
 
 #include "stars/amsg.h"
 
+#include <QRegularExpression>
+
 NodeFollower::NodeFollower(QObject *parent)
     : QObject(parent)
 {
@@ -31,6 +33,19 @@ void NodeFollower::loggedIn()
 {
     for (const QString &node : std::as_const(asked_))
         sender_(QStringLiteral("System"), QStringLiteral("flgon ") + node);
+}
+
+void NodeFollower::takeAnswer(const AMsg &msg)
+{
+    if (msg.fromFull != QLatin1String("System") || msg.command != QLatin1String("flgon"))
+        return;
+    // "Node Stage1 has been registered." or, asked before, "Er: Node Stage1 is already in the
+    // list.": either way the server follows it now.
+    static const QRegularExpression followed(QStringLiteral(
+        "^(?:Er: )?Node (\\S+) (?:has been registered|is already in the list)\\.?$"));
+    const QRegularExpressionMatch match = followed.match(msg.paramText.trimmed());
+    if (match.hasMatch() && bareNodes_.contains(match.captured(1)))
+        emit nodeFollowed(match.captured(1));
 }
 
 void NodeFollower::takeEvent(const AMsg &msg)

@@ -31,11 +31,16 @@ public:
 public slots:
     void loggedIn();
     void takeEvent(const AMsg &msg);
+    // The server's answers to the requests for a node's events.
+    void takeAnswer(const AMsg &msg);
 
 signals:
     // The server says the node (without its channel) left, or logged in again.
     void nodeLeft(const QString &node);
     void nodeReturned(const QString &node);
+    // The server now tells when the node (without its channel) comes and goes. A node that
+    // logged in after a line to it bounced but before this brings no word of its return.
+    void nodeFollowed(const QString &node);
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
 
 private:

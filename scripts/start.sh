@@ -74,6 +74,7 @@ stage_pid=
 server_started=no
 display_pid=
 display_dir=
+bus_pid=
 
 # Before the program runs, a signal ends the script (and the exit handler cleans up); once it
 # runs, the program gets it and decides.
@@ -199,6 +200,10 @@ clean_up() {
         wait "$program_pid" 2>/dev/null || true
     fi
     leave_server
+    if [ -n "$bus_pid" ]; then
+        kill "$bus_pid" 2>/dev/null || true
+        wait "$bus_pid" 2>/dev/null || true
+    fi
     if [ -n "$display_pid" ]; then
         kill "$display_pid" 2>/dev/null || true
         wait "$display_pid" 2>/dev/null || true
@@ -294,6 +299,29 @@ start_display() {
     fi
     DISPLAY=":$(tr -d '\n' <"$display_dir/number")"
     export DISPLAY
+    start_session_bus
+}
+
+# The private display's own session bus, ended with it. Without one, the desktop parts of Qt ask
+# D-Bus to start a bus for the display (dbus-launch --autolaunch), which outlives the run. Where no
+# bus can be started the program is pointed at none, so that nothing is launched for it either.
+start_session_bus() {
+    if command -v dbus-daemon >/dev/null; then
+        dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$display_dir/bus" \
+            >"$display_dir/bus.log" 2>&1 9>&- &
+        bus_pid=$!
+        for _ in $(seq 50); do
+            [ -s "$display_dir/bus" ] && break
+            kill -0 "$bus_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    if [ -s "$display_dir/bus" ]; then
+        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$display_dir/bus")
+    else
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$display_dir/no-bus"
+    fi
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # The configuration the program will read: -config wins over -c, the last of each counts (option

@@ -2,6 +2,8 @@
 
 #include "app/itemwalker.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Splits at the first '.': what follows is the channel, dots included.
@@ -66,6 +68,28 @@ bool AMsg::parse(const QString &text)
     fromFull = fullName(fromNode, fromChild);
     toFull = fullName(toNode, toChild);
     return valid;
+}
+
+bool AMsg::isRefusal() const
+{
+    return kind == Ans
+        && (paramText.trimmed().startsWith(QLatin1String("Er:")) || !downNode().isEmpty());
+}
+
+QString AMsg::downNode() const
+{
+    if (kind != Ans || fromFull != QLatin1String("System"))
+        return {};
+    // The server answers after the command's own parameters, naming the node without its
+    // channel.
+    static const QRegularExpression down(QStringLiteral("(?:^|\\s)Er: (\\S+) is down\\.?$"));
+    const QRegularExpressionMatch match = down.match(paramText.trimmed());
+    return match.hasMatch() ? bareNode(match.captured(1)) : QString();
+}
+
+QString AMsg::bareNode(const QString &node)
+{
+    return node.section(u'.', 0, 0);
 }
 
 QString composeLine(const QString &sender, const QString &receiver, const QString &text)

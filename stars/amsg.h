@@ -31,6 +31,14 @@ struct AMsg
 
     // Fills the record from one received line (with or without its line end); returns `valid`.
     bool parse(const QString &line);
+
+    // A reply that says the command was not done: the node's "Er: ..." or the server's word
+    // that the node is down.
+    [[nodiscard]] bool isRefusal() const;
+    // The node the server names in "Er: NODE is down." (without its channel), or empty.
+    [[nodiscard]] QString downNode() const;
+    // A node name without its channel: "Stage1" of "Stage1.X1".
+    [[nodiscard]] static QString bareNode(const QString &node);
 };
 
 Q_DECLARE_METATYPE(AMsg)

@@ -2,6 +2,14 @@
 
 #include "app/settings.h"
 
+#include <QRegularExpressionValidator>
+
+namespace {
+
+const QColor red(255, 0, 0);
+
+} // namespace
+
 Stars::Stars(QWidget *parent)
     : QFrame(parent)
     , link_(new StarsLink(this))
@@ -33,6 +41,9 @@ Stars::Stars(QWidget *parent)
             qOverload<const QString &, const QColor &>(&Stars::vlog));
     connect(hostLE, &QLineEdit::editingFinished, this, &Stars::newHost);
     connect(portLE, &QLineEdit::editingFinished, this, &Stars::newPort);
+    // Only digits can be typed; whether the number names a port is said when it is used.
+    portLE->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), portLE));
 
     setBusy(false);
 }
@@ -100,7 +111,27 @@ void Stars::receive(const QString &line)
 
 void Stars::newHost()
 {
+    trimHost();
     history_.note(ServerHistory::Kind::Host, hostLE->text());
+}
+
+void Stars::trimHost()
+{
+    // Blanks copied in with a host name are never part of it.
+    const QString host = hostLE->text().trimmed();
+    if (host != hostLE->text())
+        hostLE->setText(host);
+}
+
+QString Stars::endpointProblem() const
+{
+    if (hostLE->text().isEmpty())
+        return tr("No server host given: not connecting");
+    const Settings::Port port = Settings::port(portLE->text());
+    if (!port.problem.isEmpty())
+        return tr("Port \"%1\" is not a number from 1 to 65535: not connecting")
+            .arg(portLE->text());
+    return QString();
 }
 
 void Stars::newPort()
@@ -110,6 +141,15 @@ void Stars::newPort()
 
 void Stars::connectToStars()
 {
+    // Only a request that starts a connection needs a usable server; the others end one.
+    if (link_->state() == StarsLink::State::Idle) {
+        trimHost();
+        const QString problem = endpointProblem();
+        if (!problem.isEmpty()) {
+            emit log(problem, red);
+            return;
+        }
+    }
     link_->userRequest(hostLE->text(), portFromText(portLE->text()));
 }
 

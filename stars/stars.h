@@ -118,6 +118,9 @@ public slots:
 
 private:
     void showState();
+    void trimHost();
+    // Why the host and port fields name no server to connect to; empty when they do.
+    [[nodiscard]] QString endpointProblem() const;
     SendResult writeLine(const QString &line);
     // The line, or the "Stars is not ready (...)" text when it was not written.
     [[nodiscard]] static QString shown(const QString &line, SendResult result);

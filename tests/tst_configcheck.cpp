@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTranslator>
 #include <memory>
 
 class tst_ConfigCheck : public QObject
@@ -32,8 +34,11 @@ private slots:
     void commandLine_data();
     void commandLine();
     void knownKeysAreRead();
+    void nonFiniteNumbers_data();
+    void nonFiniteNumbers();
     void startUpLog_data();
     void startUpLog();
+    void findingsStayEnglishInJapanese();
     void startUpLogIsBounded();
     void startUpLogNamesTheFileAsWritten();
 
@@ -167,6 +172,15 @@ void tst_ConfigCheck::findings_data()
     QTest::newRow("controller feedback overridden further down")
         << QByteArray("PAD_FEEDBACK Off") << QByteArray("PAD_FEEDBACK 1") << QStringList {};
 
+    QTest::newRow("controller power on")
+        << QByteArray("PAD_POWER on") << QByteArray() << QStringList {};
+    QTest::newRow("controller power neither on nor off")
+        << QByteArray("PAD_POWER 20%") << QByteArray()
+        << QStringList {"main.cfg:7: PAD_POWER \"20%\" is neither on nor off; the controllers' "
+                        "power is not shown"};
+    QTest::newRow("controller power overridden further down")
+        << QByteArray("PAD_POWER OFF") << QByteArray("PAD_POWER yes") << QStringList {};
+
     QTest::newRow("SET names a missing action")
         << QByteArray("SET 4AxSET Ac1") << QByteArray()
         << QStringList {"main.cfg:7: action \"Ac1\" does not exist (did you mean \"Ac01\"?)"};
@@ -277,34 +291,34 @@ void tst_ConfigCheck::findings_data()
     QTest::newRow("port 1") << QByteArray("STARS_Port 1") << QByteArray() << QStringList {};
     QTest::newRow("port 65536")
         << QByteArray("STARS_Port 65536") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"65536\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port above 65535")
         << QByteArray("STARS_Port 70000") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
-                        "connection goes to port 4464"};
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port with a letter")
         << QByteArray("STARS_Port 60x7") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"60x7\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"60x7\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("port 0") << QByteArray("stars_port 0") << QByteArray()
                             << QStringList {"main.cfg:7: STARS_Port \"0\" is not a port from 1 to "
-                                            "65535; the connection goes to port 0"};
+                                            "65535; Connect refuses it"};
     QTest::newRow("negative port")
         << QByteArray("STARS_Port -1") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; the "
-                        "connection goes to port 65535"};
-    QTest::newRow("empty port")
-        << QByteArray("STARS_Port") << QByteArray()
-        << QStringList {"main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+        << QStringList {"main.cfg:7: STARS_Port \"-1\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
+    QTest::newRow("empty port") << QByteArray("STARS_Port") << QByteArray()
+                                << QStringList {
+                                       "main.cfg:7: STARS_Port \"\" is not a port from 1 to 65535; "
+                                       "Connect refuses it"};
     // second.cfg is read at main.cfg line 4, so the line of main.cfg is the last one.
     QTest::newRow("a bad port that a later line replaces")
         << QByteArray("STARS_Port 6057") << QByteArray("STARS_Port 70000") << QStringList {};
     QTest::newRow("a bad port on the last line")
         << QByteArray("STARS_Port 70000") << QByteArray("STARS_Port 6057")
-        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; the "
-                        "connection goes to port 4464"};
+        << QStringList {"main.cfg:7: STARS_Port \"70000\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
     QTest::newRow("reconnect at most a day")
         << QByteArray("STARS_Reconnect 86400") << QByteArray() << QStringList {};
     QTest::newRow("negative reconnect")
@@ -345,8 +359,8 @@ void tst_ConfigCheck::findings_data()
         << QByteArray("STARS_Port x") << QByteArray("lang Fraench")
         << QStringList {"second.cfg:5: lang \"Fraench\" is neither English nor Japanese; it "
                         "selects Japanese",
-                        "main.cfg:7: STARS_Port \"x\" is not a port from 1 to 65535; the "
-                        "connection goes to port 0"};
+                        "main.cfg:7: STARS_Port \"x\" is not a port from 1 to 65535; "
+                        "Connect refuses it"};
 
     QTest::newRow("findings in reading order")
         << QByteArray("Colour red") << QByteArray("INCLUDE missing.cfg")
@@ -373,6 +387,62 @@ void tst_ConfigCheck::findings()
     QCOMPARE(checking.messages(), QStringList {});
 }
 
+// Every number a JOG, DRIVE or WATCH option takes refuses what reads as a number but bounds
+// nothing: "nan" is neither below nor above a bound, so a range check alone lets it through.
+void tst_ConfigCheck::nonFiniteNumbers_data()
+{
+    QTest::addColumn<QByteArray>("mainLine");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray jog = "JOG J1 \"X jog\" CTRL3 A_LX Stage2X \"MoveAt {value}\" Stop ";
+    const QByteArray drive = "DRIVE D1 \"X drive\" CTRL3 A_LX Stage2X ScanCw ScanCcw Stop ";
+    const QByteArray watch = "WATCH W1 \"X\" Stage2X ask=GetValue ";
+    QTest::newRow("sound JOG") << jog + "max=1000 deadzone=0.1 rate=10 decimals=2" << QStringList();
+    QTest::newRow("sound DRIVE") << drive + "deadzone=0.1 fast=Ac01 fast_at=0.9 settle=100 wait=2"
+                                 << QStringList();
+    QTest::newRow("sound WATCH") << watch + "every=1 decimals=3" << QStringList();
+
+    struct Option
+    {
+        const char *table;
+        QByteArray line; // the line before the option; a line needing max= gets it after
+        const char *name;
+        const char *failure;
+    };
+    const Option options[] = {
+        {"JOG", jog, "max", "is not a number above 0"},
+        {"JOG", jog + "max=1000 ", "deadzone", "is not a number from 0 to below 1"},
+        {"JOG", jog + "max=1000 ", "rate", "is not a number from 0.1 to 100"},
+        {"JOG", jog + "max=1000 ", "decimals", "is not a whole number from 0 to 6"},
+        {"DRIVE", drive, "deadzone", "is not a number from 0 to below 1"},
+        {"DRIVE", drive + "fast=Ac01 settle=100 ", "fast_at", "is not a number from 0 to below 1"},
+        {"DRIVE", drive, "settle", "is not a whole number from 0 to 500"},
+        {"DRIVE", drive, "wait", "is not a number of seconds from 0.5 to 60"},
+        {"WATCH", watch, "every", "is not a number of seconds from 0.2 to 86400"},
+        {"WATCH", watch, "decimals", "is not a whole number from 0 to 9"},
+    };
+    for (const Option &option : options) {
+        for (const char *value : {"nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e999"}) {
+            QTest::addRow("%s %s=%s", option.table, option.name, value)
+                << option.line + option.name + '=' + value
+                << QStringList {QStringLiteral("main.cfg:7: %1 \"%2\" %3")
+                                    .arg(QLatin1String(option.name), QLatin1String(value),
+                                         QLatin1String(option.failure))};
+        }
+    }
+}
+
+void tst_ConfigCheck::nonFiniteNumbers()
+{
+    QFETCH(QByteArray, mainLine);
+    QFETCH(QStringList, expected);
+
+    writeFixture(mainLine, "BUTTON A_LX \"leftx\" \"LX\"");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+    QCOMPARE(ConfigCheck(store).findings(), expected);
+}
+
 // Files of their own, for what the shared fixture cannot show: a missing DEFAULT_SET, and the
 // file names that are printed.
 void tst_ConfigCheck::wholeFiles_data()
@@ -397,9 +467,8 @@ void tst_ConfigCheck::wholeFiles_data()
         << QStringList {"sets.cfg:4: set \"\" does not exist"};
     QTest::newRow("LOG_FILE with a name")
         << "log.cfg" << QByteArray("log_file \"logs/run %1.txt\"\n") << QStringList {};
-    QTest::newRow("LOG_FILE without a name")
-        << "log.cfg" << actions + "LOG_FILE\n"
-        << QStringList {"log.cfg:3: LOG_FILE has no value"};
+    QTest::newRow("LOG_FILE without a name") << "log.cfg" << actions + "LOG_FILE\n"
+                                             << QStringList {"log.cfg:3: LOG_FILE has no value"};
     QTest::newRow("LOG_FILE with an empty quoted name")
         << "log.cfg" << QByteArray("LOG_FILE \"\"\n")
         << QStringList {"log.cfg:1: LOG_FILE has no value"};
@@ -569,6 +638,33 @@ void tst_ConfigCheck::startUpLog()
     // The findings themselves also go to the debug output, the summary does not.
     for (const QString &finding : expected.mid(1))
         QVERIFY2(debugOutput.messages().contains(finding), qPrintable(finding));
+}
+
+// Diagnostics are never translated: with the Japanese catalogue in effect the panel lists the
+// findings in English, as -check prints them.
+void tst_ConfigCheck::findingsStayEnglishInJapanese()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/Vexlor_ja_JP.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removeTranslator
+        = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFixture("ASIGN x", QByteArray(),
+                 "STARS_Server 127.0.0.1\nSTARS_Port " + QByteArray::number(server.serverPort())
+                     + "\n");
+    ConfigStore store;
+    QVERIFY(store.read(QStringLiteral("main.cfg")));
+
+    MessageCapture debugOutput;
+    const auto body = std::make_unique<Body>(store);
+    const QStringList expected {"main.cfg: 1 problem",
+                                "main.cfg:7: unknown key \"ASIGN\" (did you mean \"ASSIGN\"?)"};
+    QTRY_VERIFY(logMessages(*body).size() >= expected.size());
+    QCOMPARE(logMessages(*body).mid(0, expected.size()), expected);
+    // The catalogue was in effect: the window's own texts read Japanese.
+    QCOMPARE(QCoreApplication::translate("StopAllButton", "Stop all"), QStringLiteral("全停止"));
 }
 
 // However many mistakes a file has, the panel takes a bounded number of lines; the debug output

@@ -33,7 +33,7 @@ struct Panel
     AssignTable assigns;
     RemoteLock lock;
     JogEngine jogEngine;
-    Dispatcher dispatcher {assigns, sets, lock, jogEngine};
+    Dispatcher dispatcher {assigns, sets, lock};
     QStringList sent;
     QStringList logged;
     // What the sender answers: empty when the line is written.
@@ -57,6 +57,7 @@ struct Panel
             return refusal;
         };
         dispatcher.setSender(send);
+        dispatcher.setEngines({&jogEngine});
         jogEngine.setup(jogs.entries(),
                         [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
                             return dispatcher.sendToNode(node, text,

@@ -350,10 +350,16 @@ void tst_DriveEngine::refusalsEndTheMove_data()
     QTest::newRow("after a refusal and rest, the next move asks first")
         << head << QStringList {"A_LX=0.6", refused, "A_LX=0", "A_LX=0.6", fromX1("@IsBusy 0")}
         << QStringList {cw, ask, cw} << State::Moving;
-    QTest::newRow("the server says the node is down")
+    // The motor may still run from before the server lost its node.
+    QTest::newRow("the server says the node is down: its stop waits for the return")
         << head
         << QStringList {"A_LX=0.6", "<System>Vexlor @ScanCw Er: Stage1.X1 is down.", "A_LX=0.8"}
-        << QStringList {cw} << State::Blocked;
+        << QStringList {cw} << State::StopOwed;
+    QTest::newRow("the server says the node is down: the stop goes at its return")
+        << head
+        << QStringList {"A_LX=0.6", "<System>Vexlor @ScanCw Er: Stage1.X1 is down.", "A_LX=0.8",
+                        "back:Stage1"}
+        << QStringList {cw, stop} << State::Blocked;
     QTest::newRow("a refused speed stops the move")
         << head + "speed=Fast"
         << QStringList {"A_LX=0.6", "<Stage2>Vexlor @SpeedHigh Er: Busy.", "A_LX=0.9"}

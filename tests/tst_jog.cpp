@@ -159,7 +159,7 @@ private:
     // The value the controller's panel shows for an element.
     [[nodiscard]] QString shown(Element element) const;
     [[nodiscard]] QStringList logMessages() const;
-    [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
+    [[nodiscard]] QList<QByteArray> received() const { return server_->nodeLines(); }
     // Presses the main window's Jogs button and returns the window it shows.
     [[nodiscard]] TableWindow *shownJogs() const;
 };

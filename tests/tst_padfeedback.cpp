@@ -33,17 +33,6 @@ VirtualGamepad::Shape shapeWith(bool rumble, bool light, const QString &name = Q
     return shape;
 }
 
-// The rumbles that started, the calls that end one left out.
-QList<VirtualGamepad::Rumble> started(const VirtualGamepad &pad)
-{
-    QList<VirtualGamepad::Rumble> calls;
-    for (const VirtualGamepad::Rumble &call : pad.rumbles()) {
-        if (call.low != 0 || call.high != 0)
-            calls.append(call);
-    }
-    return calls;
-}
-
 // A pump with catalogues that match any controller, as the main window holds it.
 struct Rig
 {
@@ -53,19 +42,7 @@ struct Rig
         // Its polls end the rumbles whose time is up.
         pump.start();
     }
-    // Waits until the pump has opened the controller.
-    [[nodiscard]] Pad *open(const VirtualGamepad &pad)
-    {
-        if (!pad.isAttached())
-            return nullptr;
-        Pad *opened = nullptr;
-        const bool found = QTest::qWaitFor([&] {
-            VirtualGamepad::pump(pump);
-            opened = pump.pads().find(pad.instanceId());
-            return opened != nullptr;
-        });
-        return found ? opened : nullptr;
-    }
+    [[nodiscard]] Pad *open(const VirtualGamepad &pad) { return pad.openedBy(pump); }
 
     ButtonCatalogue buttons;
     ControllerCatalogue controllers;
@@ -194,21 +171,22 @@ void tst_PadFeedback::pulses()
         rig.feedback.heldByLock(pressed.instanceId());
         break;
     }
-    QCOMPARE(started(pressed).size(), 1);
-    QCOMPARE(started(pressed).at(0).low, low);
-    QCOMPARE(started(pressed).at(0).high, high);
+    QCOMPARE(pressed.startedRumbles().size(), 1);
+    QCOMPARE(pressed.startedRumbles().at(0).low, low);
+    QCOMPARE(pressed.startedRumbles().at(0).high, high);
     // The pump's polls end the rumble when its time is up.
     QTRY_COMPARE_WITH_TIMEOUT(pressed.rumbles().size(), 2, 10000);
     const VirtualGamepad::Rumble end = pressed.rumbles().at(1);
     QCOMPARE(end.low, quint16(0));
     QCOMPARE(end.high, quint16(0));
     QVERIFY2(
-        end.at - started(pressed).at(0).at >= lastsMs - 1,
-        qPrintable(QStringLiteral("ended after %1 ms").arg(end.at - started(pressed).at(0).at)));
+        end.at - pressed.startedRumbles().at(0).at >= lastsMs - 1,
+        qPrintable(
+            QStringLiteral("ended after %1 ms").arg(end.at - pressed.startedRumbles().at(0).at)));
     QVERIFY(bystander.rumbles().isEmpty());
     // A controller that is gone is no one's to rumble.
     rig.feedback.notSent(pressed.instanceId() + 1000);
-    QCOMPARE(started(pressed).size(), 1);
+    QCOMPARE(pressed.startedRumbles().size(), 1);
 }
 
 // A node's refusal is told to the controller that sent that node the command, by the command's
@@ -232,18 +210,18 @@ void tst_PadFeedback::refusalsFindThePressingPad()
     QVERIFY(second.rumbles().isEmpty());
 
     rig.feedback.commandRefused(QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
-    QCOMPARE(started(first).size(), 1);
-    QCOMPARE(started(first).at(0).low, PadFeedback::shortLow);
+    QCOMPARE(first.startedRumbles().size(), 1);
+    QCOMPARE(first.startedRumbles().at(0).low, PadFeedback::shortLow);
     rig.feedback.commandRefused(QStringLiteral("Shutter"), QStringLiteral("SetValue"));
-    QCOMPARE(started(second).size(), 1);
-    QCOMPARE(started(first).size(), 1);
+    QCOMPARE(second.startedRumbles().size(), 1);
+    QCOMPARE(first.startedRumbles().size(), 1);
 
     rig.feedback.sentBy(second.instanceId(), QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
     // SDL passes on a pulse of the same strength only once the one before has ended.
     QTRY_COMPARE(second.rumbles().size(), 2);
     rig.feedback.commandRefused(QStringLiteral("Stage1.X1"), QStringLiteral("ScanCw"));
-    QCOMPARE(started(second).size(), 2);
-    QCOMPARE(started(first).size(), 1);
+    QCOMPARE(second.startedRumbles().size(), 2);
+    QCOMPARE(first.startedRumbles().size(), 1);
 }
 
 // Every controller with a light shows the connection, one colour per state; one that comes later
@@ -377,20 +355,20 @@ void tst_PadFeedback::windowAnswersPresses()
 
     // The node refuses what the press sent: a short pulse.
     window_->server().sendLine("Marker>Vexlor @Here Er: Busy.");
-    QTRY_COMPARE(started(pad).size(), 1);
-    QCOMPARE(started(pad).at(0).low, PadFeedback::shortLow);
-    QCOMPARE(started(pad).at(0).high, PadFeedback::shortHigh);
+    QTRY_COMPARE(pad.startedRumbles().size(), 1);
+    QCOMPARE(pad.startedRumbles().at(0).low, PadFeedback::shortLow);
+    QCOMPARE(pad.startedRumbles().at(0).high, PadFeedback::shortHigh);
     QVERIFY(logMessages(window_->body()).contains(QStringLiteral("Marker refused Here: Busy.")));
     // A reply that is no refusal says nothing.
     window_->server().sendLine("Marker>Vexlor @Here Ok:");
 
     window_->server().sendLine("Scan1>Vexlor Lock scan 7");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, true));
-    QCOMPARE(started(pad).size(), 1);
+    QCOMPARE(pad.startedRumbles().size(), 1);
     QVERIFY(press(pad, true));
-    QTRY_COMPARE(started(pad).size(), 2);
-    QCOMPARE(started(pad).at(1).low, PadFeedback::longLow);
-    QCOMPARE(started(pad).at(1).high, PadFeedback::longHigh);
+    QTRY_COMPARE(pad.startedRumbles().size(), 2);
+    QCOMPARE(pad.startedRumbles().at(1).low, PadFeedback::longLow);
+    QCOMPARE(pad.startedRumbles().at(1).high, PadFeedback::longHigh);
     QVERIFY(press(pad, false));
     window_->server().sendLine("Scan1>Vexlor Unlock");
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::LoggedIn, false));
@@ -401,14 +379,14 @@ void tst_PadFeedback::windowAnswersPresses()
     window_->server().closeClients();
     QTRY_VERIFY(!window_->body().stars_->isConnected());
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::Retrying, false));
-    const qsizetype pulsesBefore = started(pad).size();
+    const qsizetype pulsesBefore = pad.startedRumbles().size();
     QVERIFY(press(pad, true));
-    QTRY_COMPARE(started(pad).size(), pulsesBefore + 1);
-    QCOMPARE(started(pad).constLast().low, PadFeedback::shortLow);
-    QCOMPARE(started(pad).constLast().high, PadFeedback::shortHigh);
+    QTRY_COMPARE(pad.startedRumbles().size(), pulsesBefore + 1);
+    QCOMPARE(pad.startedRumbles().constLast().low, PadFeedback::shortLow);
+    QCOMPARE(pad.startedRumbles().constLast().high, PadFeedback::shortHigh);
     // A release sets nothing off, so it says nothing.
     QVERIFY(press(pad, false));
-    QCOMPARE(started(pad).size(), pulsesBefore + 1);
+    QCOMPARE(pad.startedRumbles().size(), pulsesBefore + 1);
 
     // Disconnect stops the retries: no connection, and none on its way.
     window_->body().stars_->connectB->click();

@@ -9,6 +9,7 @@
 #include "stars/stars.h"
 #include "tests/bodyfixture.h"
 #include "tests/panelprobe.h"
+#include "tests/scriptednode.h"
 #include "tests/virtualgamepad.h"
 
 #include <QAccessible>
@@ -29,62 +30,7 @@ namespace {
 const QByteArray keys = "k0\nk1\nk2\n";
 const QColor red(255, 0, 0);
 
-// A node on the server that the test drives: it logs in, sends lines, and may answer each
-// query it receives through `answer` (no answer when that returns an empty line).
-class Node : public QObject
-{
-public:
-    explicit Node(const QByteArray &name)
-        : name_(name)
-    {
-        connect(&socket_, &QTcpSocket::readyRead, this, &Node::read);
-    }
-
-    bool logIn(quint16 port)
-    {
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        return QTest::qWaitFor([this] { return loggedIn_; }, 5000);
-    }
-    void send(const QByteArray &line)
-    {
-        socket_.write(line + '\n');
-        socket_.flush();
-    }
-    // The lines received after the log-in.
-    [[nodiscard]] const QList<QByteArray> &lines() const { return lines_; }
-    [[nodiscard]] qsizetype count(const QByteArray &line) const { return lines_.count(line); }
-    std::function<QByteArray(const QByteArray &)> answer;
-
-private:
-    void read()
-    {
-        while (socket_.canReadLine()) {
-            const QByteArray line = socket_.readLine().chopped(1);
-            // First the challenge, then the answer to the key.
-            if (!challenged_) {
-                challenged_ = true;
-                socket_.write(name_ + " k1\n");
-                continue;
-            }
-            if (!loggedIn_) {
-                loggedIn_ = line == "System>" + name_ + " Ok:";
-                continue;
-            }
-            lines_.append(line);
-            if (answer) {
-                const QByteArray reply = answer(line);
-                if (!reply.isEmpty())
-                    send(reply);
-            }
-        }
-    }
-
-    QByteArray name_;
-    QTcpSocket socket_;
-    bool challenged_ = false;
-    bool loggedIn_ = false;
-    QList<QByteArray> lines_;
-};
+using Node = ScriptedNode;
 
 } // namespace
 
@@ -865,10 +811,12 @@ void tst_Readings::owedStopBeforeTheReadings()
     server_->clearReceived();
     body_->stars_->connectToStars();
     QTRY_VERIFY(body_->stars_->isConnected());
-    QTRY_COMPARE(server_->messageLines().size(), 3);
+    // The node is not on the server: its stop bounces, and goes once more when the server says
+    // it follows the node (which may have logged in between the two).
+    QTRY_COMPARE(server_->messageLines().size(), 4);
     QCOMPARE(server_->messageLines(),
              QList<QByteArray>({"Vexlor>Stage2X Stop", "Vexlor>System flgon Stage2X",
-                                "Vexlor>Stage2X GetValue"}));
+                                "Vexlor>Stage2X GetValue", "Vexlor>Stage2X Stop"}));
 }
 
 // The server says the node left: its readings grey with the reason, a jog that was moving owes

@@ -100,7 +100,7 @@ private:
     [[nodiscard]] bool press(VirtualGamepad &pad, int button, const QString &name, bool down) const;
     // Sends a request from `from` and waits for the program's reply to it.
     [[nodiscard]] QByteArray ask(const QByteArray &from, const QByteArray &text);
-    [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
+    [[nodiscard]] QList<QByteArray> received() const { return server_->nodeLines(); }
     [[nodiscard]] QStringList logs() const { return logMessages(*body_); }
     [[nodiscard]] LockBanner *banner() const { return body_->findChild<LockBanner *>(); }
 };

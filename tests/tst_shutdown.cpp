@@ -11,15 +11,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,39 +39,45 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
-// The sockets the process `pid` holds, by inode, as /proc/net/tcp names them.
-QSet<QByteArray> socketInodesOf(qint64 pid)
+// The connection requests the process `pid` has pending (TCP sockets in SYN-SENT from
+// 127.0.0.1), or -1 when its descriptors cannot be read. Each socket is asked through a copy of
+// the process's own descriptor: the system's table in /proc/net/tcp is read in pieces, and while
+// other programs open and close sockets between two pieces one entry can be read twice or not at
+// all. The program opens no TCP connection but the one to its server.
+int pendingRequestsOf(qint64 pid)
 {
-    QSet<QByteArray> inodes;
+    const int process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (process < 0)
+        return -1;
+    const auto closeProcess = qScopeGuard([process] { ::close(process); });
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    if (!fds.exists())
+        return -1;
+    int count = 0;
     for (const QString &fd :
          fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[64] = {};
         const QByteArray link = fds.filePath(fd).toLocal8Bit();
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
-        const QByteArray name(target, length > 0 ? int(length) : 0);
-        if (name.startsWith("socket:[") && name.endsWith(']'))
-            inodes.insert(name.mid(8, name.size() - 9));
-    }
-    return inodes;
-}
-
-// Connection requests of the process `pid` in SYN-SENT towards the port on 127.0.0.1. Only the
-// process's own: the listener's fillers settle in their own time and are not counted.
-int pendingRequestsOf(qint64 pid, quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QSet<QByteArray> own = socketInodesOf(pid);
-    const QByteArray remote
-        = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    int count = 0;
-    table.readLine(); // the heading
-    while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() > 9 && fields.at(2) == remote && fields.at(3) == "02"
-            && own.contains(fields.at(9)))
+        if (::readlink(link.constData(), target, sizeof target - 1) <= 0
+            || std::strncmp(target, "socket:[", 8) != 0)
+            continue;
+        // Gone meanwhile, or not the process's to give: not a pending request of it.
+        const int copy = int(::syscall(SYS_pidfd_getfd, process, fd.toInt(), 0));
+        if (copy < 0) {
+            if (errno == EBADF)
+                continue;
+            return -1;
+        }
+        tcp_info info {};
+        socklen_t infoLength = sizeof info;
+        sockaddr_in local {};
+        socklen_t localLength = sizeof local;
+        const bool pending = ::getsockopt(copy, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0
+            && info.tcpi_state == TCP_SYN_SENT
+            && ::getsockname(copy, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
+            && local.sin_family == AF_INET && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+        ::close(copy);
+        if (pending)
             ++count;
     }
     return count;
@@ -245,11 +256,11 @@ void tst_Shutdown::unansweredConnectionRequestEnds()
     program.start(QStringLiteral(VEXLOR_BINARY), {QStringLiteral("-c"), config});
     QVERIFY(program.waitForStarted());
     const qint64 pid = program.processId();
-    QVERIFY(pendingRequestsOf(pid, host.port()) >= 0);
+    QVERIFY(pendingRequestsOf(pid) >= 0);
     // The program's request, once it has made it, ends by the program's own time-out: well within
     // the minute given here, where the system would retry for two.
-    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid, host.port()), 1, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid, host.port()), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingRequestsOf(pid), 0, 60000);
     QCOMPARE(program.state(), QProcess::Running);
 
     program.terminate();

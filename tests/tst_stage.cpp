@@ -27,6 +27,8 @@ private slots:
     void destroyedWhileConnected();
     void program_data();
     void program();
+    void programMoves_data();
+    void programMoves();
     void programArguments_data();
     void programArguments();
 
@@ -115,13 +117,14 @@ void tst_Stage::controller_data()
     QTest::addColumn<QList<QByteArray>>("channels");
     QTest::addColumn<int>("maxMoving");
     QTest::addColumn<qint64>("quietMs");
+    QTest::addColumn<qint64>("valueIntervalMs");
     // Steps: "T < LINE" hands LINE to the controller at T ms, "T poll" polls it; the "> LINE"
     // lines after a step are what that step sends, all of it and in this order.
     QTest::addColumn<QByteArray>("script");
 
     const QList<QByteArray> xy {"X1", "X2"};
     QTest::newRow("scan, events while moving, stop with a ramp")
-        << QByteArray("Stage1") << xy << 1 << qint64(100)
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 ScanCw\n"
                       "> Stage1.X1>Vexlor @ScanCw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n"
@@ -152,7 +155,7 @@ void tst_Stage::controller_data()
                       "> Stage1.X1>Vexlor @ScanCcw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n");
     QTest::newRow("every move and speed command refused while moving")
-        << QByteArray("Stage1") << xy << 1 << qint64(100)
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 ScanCw\n"
                       "> Stage1.X1>Vexlor @ScanCw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n"
@@ -176,7 +179,7 @@ void tst_Stage::controller_data()
                       "90 < Vexlor>Stage1.X1 GetValue\n"
                       "> Stage1.X1>Vexlor @GetValue 90\n");
     QTest::newRow("a controller that moves two motors at once")
-        << QByteArray("Stage1") << xy << 2 << qint64(100)
+        << QByteArray("Stage1") << xy << 2 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 ScanCw\n"
                       "> Stage1.X1>Vexlor @ScanCw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n"
@@ -187,7 +190,7 @@ void tst_Stage::controller_data()
                       "> Stage1.X1>System _ChangedValue 600\n"
                       "> Stage1.X2>System _ChangedValue -500\n");
     QTest::newRow("limit switch: the motor halts, the driver says so, the way back is free")
-        << QByteArray("Stage1") << xy << 1 << qint64(100)
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 SetSpeed 4000\n"
                       "> Stage1.X1>Vexlor @SetSpeed 4000 Ok:\n"
                       "100 < Vexlor>Stage1.X1 ScanCw\n"
@@ -213,7 +216,7 @@ void tst_Stage::controller_data()
                       "2200 poll\n"
                       "> Stage1.X1>System _ChangedValue 3000\n");
     QTest::newRow("the minus switch")
-        << QByteArray("Stage1") << xy << 1 << qint64(0)
+        << QByteArray("Stage1") << xy << 1 << qint64(0) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X2 JogMinus\n"
                       "> Stage1.X2>Vexlor @JogMinus Ok:\n"
                       "> Stage1.X2>System _ChangedIsBusy 1\n"
@@ -237,7 +240,7 @@ void tst_Stage::controller_data()
                       "6000 < Vexlor>Stage1.X2 ScanCcw\n"
                       "> Stage1.X2>Vexlor @ScanCcw Er: Ccw limit detected.\n");
     QTest::newRow("deaf while lines keep coming, a limit switch included")
-        << QByteArray("Stage1") << xy << 1 << qint64(100)
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 ScanCw\n"
                       "> Stage1.X1>Vexlor @ScanCw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n"
@@ -263,7 +266,7 @@ void tst_Stage::controller_data()
                       "> Stage1.X1>System _ChangedValue 5000\n"
                       "> Stage1.X1>System _ChangedIsBusy 0\n");
     QTest::newRow("a driver that polls whatever comes")
-        << QByteArray("Stage1") << xy << 1 << qint64(0)
+        << QByteArray("Stage1") << xy << 1 << qint64(0) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 ScanCw\n"
                       "> Stage1.X1>Vexlor @ScanCw Ok:\n"
                       "> Stage1.X1>System _ChangedIsBusy 1\n"
@@ -272,7 +275,7 @@ void tst_Stage::controller_data()
                       "560 poll\n"
                       "> Stage1.X1>System _ChangedValue 560\n");
     QTest::newRow("unknown commands, channels and parameters")
-        << QByteArray("Stage1") << xy << 1 << qint64(100)
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1.X1 Frobnicate\n"
                       "> Stage1.X1>Vexlor @Frobnicate Er: Bad command or parameter\n"
                       "0 < Vexlor>Stage1.Nope GetValue\n"
@@ -300,7 +303,7 @@ void tst_Stage::controller_data()
                       "0 < Vexlor>Stage1.X1 IsBusy\n"
                       "> Stage1.X1>Vexlor @IsBusy 0\n");
     QTest::newRow("step speeds set every motor of the controller")
-        << QByteArray("Stage1") << xy << 2 << qint64(100)
+        << QByteArray("Stage1") << xy << 2 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage1 SpeedHigh\n"
                       "> Stage1>Vexlor @SpeedHigh Ok:\n"
                       "0 < Vexlor>Stage1.X1 ScanCw\n"
@@ -329,7 +332,7 @@ void tst_Stage::controller_data()
                       "1100 < Vexlor>Stage1.X2 GetValue\n"
                       "> Stage1.X2>Vexlor @GetValue 900\n");
     QTest::newRow("the example's words on a node that is its motor")
-        << QByteArray("Stage2X") << QList<QByteArray>() << 1 << qint64(100)
+        << QByteArray("Stage2X") << QList<QByteArray>() << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage2X JogPlus\n"
                       "> Stage2X>Vexlor @JogPlus Ok:\n"
                       "> Stage2X>System _ChangedIsBusy 1\n"
@@ -360,7 +363,7 @@ void tst_Stage::controller_data()
                       "1800 poll\n"
                       "> Stage2X>System _ChangedValue -100\n");
     QTest::newRow("a jog by speed changes its speed while it runs")
-        << QByteArray("Stage2X") << QList<QByteArray>() << 1 << qint64(100)
+        << QByteArray("Stage2X") << QList<QByteArray>() << 1 << qint64(100) << qint64(500)
         << QByteArray("0 < Vexlor>Stage2X JogSpeed 300\n"
                       "> Stage2X>Vexlor @JogSpeed 300 Ok:\n"
                       "> Stage2X>System _ChangedIsBusy 1\n"
@@ -375,6 +378,144 @@ void tst_Stage::controller_data()
                       "1800 poll\n"
                       "> Stage2X>System _ChangedValue -33\n"
                       "> Stage2X>System _ChangedIsBusy 0\n");
+    QTest::newRow("absolute and relative moves: busy while moving, at rest on the target")
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
+        << QByteArray("0 < Vexlor>Stage1.X1 SetValue 700\n"
+                      "> Stage1.X1>Vexlor @SetValue 700 Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "200 < Vexlor>Stage1.X1 SetValue 100\n"
+                      "> Stage1.X1>Vexlor @SetValue 100 Er: Busy.\n"
+                      "210 < Vexlor>Stage1.X1 SetValueREL 5\n"
+                      "> Stage1.X1>Vexlor @SetValueREL 5 Er: Busy.\n"
+                      // One busy flag for the controller.
+                      "220 < Vexlor>Stage1.X2 SetValue 5\n"
+                      "> Stage1.X2>Vexlor @SetValue 5 Er: Busy.\n"
+                      "230 < Vexlor>Stage1.X1 JogCcw\n"
+                      "> Stage1.X1>Vexlor @JogCcw Er: Busy.\n"
+                      "240 < Vexlor>Stage1.X1 SetJogPulse 50\n"
+                      "> Stage1.X1>Vexlor @SetJogPulse 50 Er: Busy.\n"
+                      "500 poll\n"
+                      "> Stage1.X1>System _ChangedValue 500\n"
+                      "700 < Vexlor>Stage1.X1 IsBusy\n"
+                      "> Stage1.X1>Vexlor @IsBusy 0\n"
+                      "800 poll\n"
+                      "> Stage1.X1>System _ChangedValue 700\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      "800 < Vexlor>Stage1.X1 SetValueREL -250\n"
+                      "> Stage1.X1>Vexlor @SetValueREL -250 Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "1000 < Vexlor>Stage1.X1 GetValue\n"
+                      "> Stage1.X1>Vexlor @GetValue 500\n"
+                      "1200 poll\n"
+                      "> Stage1.X1>System _ChangedValue 450\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      // Where it is already: done, nothing moves.
+                      "1200 < Vexlor>Stage1.X1 SetValue 450\n"
+                      "> Stage1.X1>Vexlor @SetValue 450 Ok:\n"
+                      "1300 poll\n"
+                      // A Stop ends an absolute move short of its target, after the ramp.
+                      "1300 < Vexlor>Stage1.X2 SetValue -1000\n"
+                      "> Stage1.X2>Vexlor @SetValue -1000 Ok:\n"
+                      "> Stage1.X2>System _ChangedIsBusy 1\n"
+                      "1500 < Vexlor>Stage1.X2 Stop\n"
+                      "> Stage1.X2>Vexlor @Stop Ok:\n"
+                      "1700 poll\n"
+                      "> Stage1.X2>System _ChangedValue -255\n"
+                      "> Stage1.X2>System _ChangedIsBusy 0\n"
+                      "1700 < Vexlor>Stage1.X1 SetValue 2.5\n"
+                      "> Stage1.X1>Vexlor @SetValue 2.5 Er: Bad command or parameter\n"
+                      "1700 < Vexlor>Stage1.X1 SetValue\n"
+                      "> Stage1.X1>Vexlor @SetValue Er: Bad command or parameter\n"
+                      "1700 < Vexlor>Stage1.X1 SetValueREL far\n"
+                      "> Stage1.X1>Vexlor @SetValueREL far Er: Bad command or parameter\n"
+                      "1700 < Vexlor>Stage1 SetValue 5\n"
+                      "> Stage1>Vexlor @SetValue 5 Er: Bad command or parameter\n");
+    QTest::newRow("absolute moves beyond a switch end on it")
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
+        << QByteArray("0 < Vexlor>Stage1.X1 SetValue -8000\n"
+                      "> Stage1.X1>Vexlor @SetValue -8000 Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "6000 poll\n"
+                      "> Stage1.X1>System _ChangedIsLimit 1\n"
+                      "> Stage1.X1>System _ErrorStop Failsafe limit ditected.\n"
+                      "> Stage1.X1>System _ChangedValue -5000\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      "6000 < Vexlor>Stage1.X1 SetValue -6000\n"
+                      "> Stage1.X1>Vexlor @SetValue -6000 Er: Ccw limit detected.\n"
+                      "6000 < Vexlor>Stage1.X1 SetValueREL -1\n"
+                      "> Stage1.X1>Vexlor @SetValueREL -1 Er: Ccw limit detected.\n"
+                      "6000 < Vexlor>Stage1.X1 SetValue -4000\n"
+                      "> Stage1.X1>Vexlor @SetValue -4000 Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "7200 poll\n"
+                      "> Stage1.X1>System _ChangedIsLimit 0\n"
+                      "> Stage1.X1>System _ChangedValue -4000\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n");
+    QTest::newRow("jog steps of the set length, up to the switch")
+        << QByteArray("Stage1") << xy << 1 << qint64(100) << qint64(500)
+        << QByteArray("0 < Vexlor>Stage1.X1 JogCw\n"
+                      "> Stage1.X1>Vexlor @JogCw Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "50 < Vexlor>Stage1.X1 JogCcw\n"
+                      "> Stage1.X1>Vexlor @JogCcw Er: Busy.\n"
+                      "200 poll\n"
+                      "> Stage1.X1>System _ChangedValue 100\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      "200 < Vexlor>Stage1.X1 SetJogPulse 6000\n"
+                      "> Stage1.X1>Vexlor @SetJogPulse 6000 Ok:\n"
+                      "200 < Vexlor>Stage1.X1 JogCw\n"
+                      "> Stage1.X1>Vexlor @JogCw Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      "5200 poll\n"
+                      "> Stage1.X1>System _ChangedIsLimit 1\n"
+                      "> Stage1.X1>System _ErrorStop Failsafe limit ditected.\n"
+                      "> Stage1.X1>System _ChangedValue 5000\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      "5200 < Vexlor>Stage1.X1 JogCw\n"
+                      "> Stage1.X1>Vexlor @JogCw Er: Cw limit detected.\n"
+                      "5200 < Vexlor>Stage1.X1 JogCcw\n"
+                      "> Stage1.X1>Vexlor @JogCcw Ok:\n"
+                      "> Stage1.X1>System _ChangedIsBusy 1\n"
+                      // The ramp of 110 ms from 1000 pulses/s covers 55 pulses.
+                      "5300 < Vexlor>Stage1.X1 Stop\n"
+                      "> Stage1.X1>Vexlor @Stop Ok:\n"
+                      "5500 poll\n"
+                      "> Stage1.X1>System _ChangedIsLimit 0\n"
+                      "> Stage1.X1>System _ChangedValue 4845\n"
+                      "> Stage1.X1>System _ChangedIsBusy 0\n"
+                      // Each motor keeps its own length.
+                      "5500 < Vexlor>Stage1.X2 JogCcw\n"
+                      "> Stage1.X2>Vexlor @JogCcw Ok:\n"
+                      "> Stage1.X2>System _ChangedIsBusy 1\n"
+                      "5700 poll\n"
+                      "> Stage1.X2>System _ChangedValue -100\n"
+                      "> Stage1.X2>System _ChangedIsBusy 0\n"
+                      "5700 < Vexlor>Stage1.X1 SetJogPulse 0\n"
+                      "> Stage1.X1>Vexlor @SetJogPulse 0 Er: Bad command or parameter\n"
+                      "5700 < Vexlor>Stage1.X1 SetJogPulse -5\n"
+                      "> Stage1.X1>Vexlor @SetJogPulse -5 Er: Bad command or parameter\n"
+                      "5700 < Vexlor>Stage1.X1 SetJogPulse\n"
+                      "> Stage1.X1>Vexlor @SetJogPulse Er: Bad command or parameter\n"
+                      "5700 < Vexlor>Stage1.X1 JogCw 5\n"
+                      "> Stage1.X1>Vexlor @JogCw 5 Er: Bad command or parameter\n");
+    QTest::newRow("faster position reports when asked for")
+        << QByteArray("Stage2X") << QList<QByteArray>() << 1 << qint64(0) << qint64(100)
+        << QByteArray("0 < Vexlor>Stage2X SetValue -400\n"
+                      "> Stage2X>Vexlor @SetValue -400 Ok:\n"
+                      "> Stage2X>System _ChangedIsBusy 1\n"
+                      "50 poll\n"
+                      "100 poll\n"
+                      "> Stage2X>System _ChangedValue -100\n"
+                      "150 poll\n"
+                      "200 poll\n"
+                      "> Stage2X>System _ChangedValue -200\n"
+                      "299 poll\n"
+                      "300 poll\n"
+                      "> Stage2X>System _ChangedValue -300\n"
+                      "400 poll\n"
+                      "> Stage2X>System _ChangedValue -400\n"
+                      "> Stage2X>System _ChangedIsBusy 0\n"
+                      "450 poll\n");
 }
 
 // What the controller answers and sends, step by step, against what a driver does.
@@ -384,6 +525,7 @@ void tst_Stage::controller()
     QFETCH(QList<QByteArray>, channels);
     QFETCH(int, maxMoving);
     QFETCH(qint64, quietMs);
+    QFETCH(qint64, valueIntervalMs);
     QFETCH(QByteArray, script);
 
     StageController::Settings settings;
@@ -391,6 +533,7 @@ void tst_Stage::controller()
     settings.motor.ccwLimit = -5000;
     settings.maxMoving = maxMoving;
     settings.quietMs = quietMs;
+    settings.motor.valueIntervalMs = valueIntervalMs;
     StageController stage(node, channels, settings);
 
     QList<QByteArray> sent;
@@ -582,6 +725,89 @@ void tst_Stage::program()
     QCOMPARE(stage.exitCode(), 1);
 }
 
+void tst_Stage::programMoves_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // The least time between two position reports while moving, ms.
+    QTest::addColumn<int>("intervalMs");
+
+    QTest::newRow("reports every half second by default") << QStringList() << 500;
+    QTest::newRow("faster reports") << QStringList {"--value-interval", "100"} << 100;
+}
+
+// The program's absolute moves and steps through the real starslite, with the words a driver
+// uses: refused while moving, position reports while moving at least the interval apart (the
+// speed turns the interval into pulses), and the last report on the target.
+void tst_Stage::programMoves()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, intervalMs);
+
+    const quint16 port = startServer();
+    QVERIFY(port != 0);
+    QTcpSocket listener;
+    QVERIFY(logIn(listener, port));
+    listener.write("Vexlor>System flgon Stage1.X1\n");
+    QCOMPARE(readLine(listener),
+             QByteArray("System>Vexlor @flgon Node Stage1.X1 has been registered."));
+
+    constexpr int speed = 1000;
+    constexpr int target = 3000;
+    QProcess stage;
+    stage.start(QStringLiteral(STAGE_BINARY),
+                QStringList {"--port", QString::number(port), "--motor", "Stage1.X1", "--keys",
+                             keyFolder_, "--speed", QString::number(speed), "--jog-pulse", "250"}
+                    + arguments);
+    QVERIFY(stage.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += stage.readAllStandardOutput()).contains("Stage1 logged in")
+                                 || stage.state() == QProcess::NotRunning,
+                             waitMs);
+    QVERIFY2(out.contains("Stage1 logged in"), out.constData());
+
+    listener.write("Vexlor>Stage1.X1 SetValue " + QByteArray::number(target) + '\n');
+    QCOMPARE(readLine(listener),
+             "Stage1.X1>Vexlor @SetValue " + QByteArray::number(target) + " Ok:");
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor _ChangedIsBusy 1"));
+    listener.write("Vexlor>Stage1.X1 SetValue 0\nVexlor>Stage1.X1 JogCcw\n");
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor @SetValue 0 Er: Busy."));
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor @JogCcw Er: Busy."));
+
+    const QList<QByteArray> reports = readUntil(listener, "Stage1.X1>Vexlor _ChangedIsBusy 0");
+    QVERIFY(!reports.isEmpty());
+    QList<qint64> values;
+    for (const QByteArray &line : reports) {
+        QVERIFY2(line.startsWith("Stage1.X1>Vexlor _ChangedValue "), line.constData());
+        values.append(line.mid(line.lastIndexOf(' ') + 1).toLongLong());
+    }
+    QCOMPARE(values.constLast(), qint64(target));
+    // Each report while moving is at least the interval's travel past the one before it.
+    const qint64 leastStep = qint64(speed) * intervalMs / 1000;
+    for (qsizetype i = 1; i + 1 < values.size(); ++i)
+        QVERIFY2(values.at(i) - values.at(i - 1) >= leastStep - 1,
+                 qPrintable(QStringLiteral("%1 then %2").arg(values.at(i - 1)).arg(values.at(i))));
+    // Half-second reports fit no more than five times into the move; faster ones come more often.
+    const qsizetype whileMoving = values.size() - 1;
+    if (intervalMs >= 500)
+        QVERIFY2(whileMoving <= target / speed * 1000 / intervalMs - 1,
+                 qPrintable(reports.join(" | ")));
+    else
+        QVERIFY2(whileMoving > target / speed * 1000 / 500, qPrintable(reports.join(" | ")));
+
+    // A step of the length given at start, from where the move ended.
+    listener.write("Vexlor>Stage1.X1 JogCw\n");
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor @JogCw Ok:"));
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor _ChangedIsBusy 1"));
+    const QList<QByteArray> stepped = readUntil(listener, "Stage1.X1>Vexlor _ChangedIsBusy 0");
+    QVERIFY(!stepped.isEmpty());
+    QCOMPARE(stepped.constLast(), QByteArray("Stage1.X1>Vexlor _ChangedValue 3250"));
+    listener.write("Vexlor>Stage1.X1 GetValue\n");
+    QCOMPARE(readLine(listener), QByteArray("Stage1.X1>Vexlor @GetValue 3250"));
+
+    server_->kill();
+    QVERIFY(stage.waitForFinished(waitMs));
+}
+
 void tst_Stage::programArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -608,6 +834,9 @@ void tst_Stage::programArguments_data()
     QTest::newRow("a port out of range")
         << keys + QStringList {"--motor", "S", "--port", "70000"}
         << "--port takes a whole number from 1 to 65535, not \"70000\"";
+    QTest::newRow("a step of nothing")
+        << keys + QStringList {"--motor", "S", "--jog-pulse", "0"}
+        << "--jog-pulse takes a whole number from 1 to 1099511627776, not \"0\"";
     QTest::newRow("switches the wrong way round")
         << keys + QStringList {"--motor", "S", "--cw-limit", "-10", "--ccw-limit", "10"}
         << "--ccw-limit must lie below --cw-limit";

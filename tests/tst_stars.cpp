@@ -124,7 +124,9 @@ private slots:
     void connectionRefused();
     void portText_data();
     void portText();
-    void portTakenModulo65536();
+    void unusableServerIsSaid_data();
+    void unusableServerIsSaid();
+    void typedServerFields();
     void silentServer();
     void garbageLeavesClientResponsive();
     void peerQuotingIsQuiet_data();
@@ -999,27 +1001,79 @@ void tst_Stars::portText()
     QCOMPARE(int(Stars::portFromText(text)), port);
 }
 
-void tst_Stars::portTakenModulo65536()
+// A host or port that names no server is said in red and nothing is tried: the field's text
+// would otherwise go to the socket as some other port (70000 as 4464).
+void tst_Stars::unusableServerIsSaid_data()
 {
-    // The field's number goes to the socket as a 16-bit port.
-    stars_->portLE->setText(QString::number(int(server_->port()) + 65536));
-    QVERIFY(logIn());
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("said");
 
-    // "abc" aims at port 0, which nothing accepts: the panel stays disconnected and says why.
-    stars_->connectToStars();
-    QVERIFY(waitForState(ConnectStat::Disconnected));
-    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
-    logs_.clear();
-    stars_->portLE->setText("abc");
-    QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
-    stars_->connectToStars();
-    QVERIFY(!errors.isEmpty() || errors.wait());
-    QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(socket()->peerPort(), quint16(0));
+    const QString badPort
+        = QStringLiteral("Port \"%1\" is not a number from 1 to 65535: not connecting");
+    QTest::newRow("port above 65535") << "127.0.0.1"
+                                      << "70000" << badPort.arg("70000");
+    QTest::newRow("port past the server's by 65536")
+        << "127.0.0.1"
+        << "server+65536" << badPort.arg("server+65536");
+    QTest::newRow("port 0") << "127.0.0.1"
+                            << "0" << badPort.arg("0");
+    QTest::newRow("empty port") << "127.0.0.1"
+                                << "" << badPort.arg("");
+    QTest::newRow("port with a letter") << "127.0.0.1"
+                                        << "60x7" << badPort.arg("60x7");
+    QTest::newRow("empty host") << ""
+                                << "server"
+                                << "No server host given: not connecting";
+    QTest::newRow("blank host") << "  \t "
+                                << "server"
+                                << "No server host given: not connecting";
+}
+
+void tst_Stars::unusableServerIsSaid()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, said);
+
+    // "server" stands for this fixture's server port.
+    const QString serverPort = QString::number(server_->port());
+    const QString portText = port == "server+65536" ? QString::number(int(server_->port()) + 65536)
+                                                    : QString(port).replace("server", serverPort);
+    said.replace("server+65536", portText);
+    stars_->hostLE->setText(host);
+    stars_->portLE->setText(portText);
+    QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
+    QTest::mouseClick(stars_->connectB, Qt::LeftButton);
+    // Nothing was started: an attempt would have left the unconnected state at once.
+    QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(redLogs_, QStringList {said});
+    QCOMPARE(logs_, QStringList {said});
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
-    QCOMPARE(logs_.size(), 1);
-    QVERIFY2(logs_.constFirst().startsWith("Stars server 127.0.0.1:0: "),
-             qPrintable(logs_.join('\n')));
+    QCOMPARE(stars_->connectB->text(), QString("Connect"));
+
+    // Once corrected, the same button connects.
+    stars_->hostLE->setText("127.0.0.1");
+    stars_->portLE->setText(QString::number(server_->port()));
+    QVERIFY(logIn());
+    QCOMPARE(connected.size(), 1);
+}
+
+// The port field takes digits only, five at most; blanks around a host are no part of it.
+void tst_Stars::typedServerFields()
+{
+    stars_->portLE->clear();
+    QTest::keyClicks(stars_->portLE, " -6x0+5.7 12");
+    QCOMPARE(stars_->portLE->text(), QString("60571"));
+
+    stars_->hostLE->setText(" 127.0.0.1\t ");
+    emit stars_->hostLE->editingFinished();
+    QCOMPARE(stars_->hostLE->text(), QString("127.0.0.1"));
+    stars_->hostLE->setText("  127.0.0.1  ");
+    stars_->portLE->setText(QString::number(server_->port()));
+    QVERIFY(logIn());
+    QCOMPARE(stars_->hostLE->text(), QString("127.0.0.1"));
+    QCOMPARE(socket()->peerName(), QString("127.0.0.1"));
 }
 
 void tst_Stars::silentServer()

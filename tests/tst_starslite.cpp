@@ -33,6 +33,7 @@ private slots:
     void logIn_data();
     void logIn();
     void relayAndDownNode();
+    void nameAlreadyConnected();
     void followedEvents();
     void comingAndGoing_data();
     void comingAndGoing();
@@ -226,6 +227,41 @@ void tst_Starslite::relayAndDownNode()
         QVERIFY2(output_.contains(QLatin1String(line)), qPrintable(output_));
     for (const char *key : {"a-second", "b-only"})
         QVERIFY2(!output_.contains(QLatin1String(key)), qPrintable(output_));
+}
+
+// A second log-in under a connected node's name is refused and closed, as the real server does:
+// the first connection keeps its lines, and nobody hears that it left.
+void tst_Starslite::nameAlreadyConnected()
+{
+    QTcpSocket first;
+    QTcpSocket second;
+    QTcpSocket follower;
+    QVERIFY2(startServerFor({&first, &second, &follower}), qPrintable(output_));
+    QCOMPARE(logIn(first, "A", "a-second"), QByteArray("System>A Ok:"));
+    QCOMPARE(logIn(follower, "B", "b-only"), QByteArray("System>B Ok:"));
+    follower.write("B>System flgon A\n");
+    QCOMPARE(readLine(follower), QByteArray("System>B @flgon Node A has been registered."));
+
+    QCOMPARE(logIn(second, "A", "a-second"), QByteArray("System> Er: A already exists."));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QAbstractSocket::UnconnectedState, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(QStringLiteral("A refused: that node is connected already")),
+                             waitMs);
+
+    // Lines for A still reach the first connection; the follower's next line is the answer to
+    // its request, not a word of A leaving.
+    follower.write("B>A hello\n");
+    QCOMPARE(readLine(first), QByteArray("B>A hello"));
+    follower.write("B>System flgon A\n");
+    QCOMPARE(readLine(follower), QByteArray("System>B @flgon Er: Node A is already in the list."));
+
+    // Once the first has gone, the name is free again.
+    first.disconnectFromHost();
+    QCOMPARE(readLine(follower), QByteArray("A>B _Disconnected"));
+    QTcpSocket third;
+    third.connectToHost(QHostAddress::LocalHost, follower.peerPort());
+    QVERIFY(third.waitForConnected(waitMs));
+    QCOMPARE(logIn(third, "A", "a-second"), QByteArray("System>A Ok:"));
+    QCOMPARE(readLine(follower), QByteArray("A>B _Connected"));
 }
 
 // flgon puts a sender's events to System on the asker's list, as the sender writes itself;
@@ -424,8 +460,8 @@ void tst_Starslite::broadcastWhileAClientResets()
     }
 }
 
-// The same while relaying a line to the clients of one node: the first of them resets at the
-// moment the server takes the line, and the others still get it, as the sender's later lines.
+// The same while relaying a line: its receiver resets at the moment the server takes the line,
+// and the sender's later lines still reach the other nodes.
 void tst_Starslite::relayWhileAReceiverResets()
 {
     StarsServer server;
@@ -438,7 +474,7 @@ void tst_Starslite::relayWhileAReceiverResets()
     QTcpSocket second;
     QTcpSocket third;
     QTcpSocket sender;
-    QVERIFY(logInInOrder(server, {{&first, "B"}, {&second, "B"}, {&third, "B"}, {&sender, "A"}}));
+    QVERIFY(logInInOrder(server, {{&first, "B"}, {&second, "C"}, {&third, "D"}, {&sender, "A"}}));
 
     bool wasReset = false;
     connect(&server, &StarsServer::lineReceived, this, [&](const QByteArray &line) {
@@ -446,17 +482,15 @@ void tst_Starslite::relayWhileAReceiverResets()
             wasReset = reset(first);
     });
     QSignalSpy ended(&server, &StarsServer::clientDisconnected);
-    sender.write("A>B hello\nA>B.m1 again\nA>C anyone\n");
+    sender.write("A>B hello\nA>C.m1 again\nA>D hello\nA>E anyone\n");
 
-    QCOMPARE(readLine(sender), QByteArray("System>A @anyone Er: C is down."));
+    QCOMPARE(readLine(sender), QByteArray("System>A @anyone Er: E is down."));
     if (!wasReset)
         QSKIP("No reset of a connection on this platform");
     QCOMPARE(ended.count(), 1);
-    for (QTcpSocket *other : {&second, &third}) {
-        QCOMPARE(readLine(*other), QByteArray("A>B hello"));
-        QCOMPARE(readLine(*other), QByteArray("A>B.m1 again"));
-    }
-    QCOMPARE(server.loggedInNodes(), (QStringList {"B", "B", "A"}));
+    QCOMPARE(readLine(second), QByteArray("A>C.m1 again"));
+    QCOMPARE(readLine(third), QByteArray("A>D hello"));
+    QCOMPARE(server.loggedInNodes(), (QStringList {"C", "D", "A"}));
     // Asked not to, the server kept nothing of what it received.
     QVERIFY(server.receivedLines().isEmpty());
     QVERIFY(server.receivedBytes().isEmpty());

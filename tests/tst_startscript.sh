@@ -114,8 +114,10 @@ config_sum=$(sha256sum "$run/config.cfg")
 # (which tells runs apart); its pid goes to $script. It gets interrupts as from a terminal (a
 # background job of this shell would start with them ignored, beyond any trap).
 start_program() {
-    VEXLOR_BUILD_DIR=${folder:-$run} env --default-signal=INT \
-        bash "$repo/scripts/start.sh" -e ${2:+"$2"} >"$1" 2>&1 &
+    # As from a fresh desktop-less log-in: no session bus. Every process of the run inherits the
+    # run's mark, so that what outlives it can be found.
+    VEXLOR_BUILD_DIR=${folder:-$run} VEXLOR_TEST_RUN=$1 env -u DBUS_SESSION_BUS_ADDRESS \
+        --default-signal=INT bash "$repo/scripts/start.sh" -e ${2:+"$2"} >"$1" 2>&1 &
     script=$!
     pids+=("$script")
 }
@@ -135,13 +137,28 @@ end_program() {
     wait_script
     [ "$status" = 0 ] || fail "start script ended with $status"
 }
+# marked_by LOG: the processes (pid and command line) that start_program LOG started, or any of
+# them started in turn.
+marked_by() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        grep -qzx "VEXLOR_TEST_RUN=$1" "$environ" 2>/dev/null \
+            && printf '%s %s\n' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    done
+    return 0
+}
+nothing_left_of() { [ -z "$(marked_by "$1")" ]; }
+# environment_of PID NAME: the value of the variable NAME in the process's environment.
+environment_of() { tr '\0' '\n' <"/proc/$1/environ" | sed -n "s/^$2=//p"; }
 # count PATTERN FILE: the number of lines of the file with the pattern (0 without the file).
 count() {
     local n
     n=$(grep -Ec "$1" "$2" 2>/dev/null) || true
     echo "${n:-0}"
 }
-answered_or_ended() { (($(count 'Tester (logged in|rejected)' "$1") >= $2)) || ! kill -0 "$script"; }
+answered_or_ended() { (($(count 'Tester (logged in|rejected|refused)' "$1") >= $2)) || ! kill -0 "$script"; }
 # logged_in SERVER_LOG COUNT [SCRIPT_OUTPUT]: waits until the server has answered COUNT log-ins
 # of Tester (or the last script started has ended), and checks that all of them were accepted.
 logged_in() {
@@ -150,11 +167,37 @@ logged_in() {
         || fail "no log-in at the local server: $(cat ${3:+"$3"} "$1" 2>&1)"
 }
 
+# The readings walkthrough's node, played by hand as docs/readings-and-lock.md shows, beside the
+# stage: the walkthrough's node and key as its lines write them.
+walkthrough=$repo/docs/readings-and-lock.md
+hand_login=$(grep -o '^echo "[^ "]* [^ "]*" >&3' "$walkthrough" | head -n 1)
+hand_node=$(sed 's/^echo "\([^ ]*\) .*/\1/' <<<"$hand_login")
+hand_key=$(sed 's/^echo "[^ ]* \([^"]*\)".*/\1/' <<<"$hand_login")
+[ -n "$hand_node" ] && [ -n "$hand_key" ] || fail "no hand-made log-in in $walkthrough"
+mkdir -p "$run/starslite-keys"
+printf '%s\n' "$hand_key" >"$run/starslite-keys/$hand_node.key"
+
 start_program "$work/run1.out"
 logged_in "$run/starslite.log" 1 "$work/run1.out"
 server=$(pgrep -f "^$run/tools/starslite/starslite ") || fail "local server not found"
 stage_pid=$(pgrep -f "^$run/tools/stage/vexlor-stage ") || fail "simulated stage not found: $(cat "$work/run1.out")"
+program=$(program_pid) || fail "program not running"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    bus=$(environment_of "$program" DBUS_SESSION_BUS_ADDRESS)
+    [ -n "$bus" ] || fail "the program on the private display has no session bus of its own"
+fi
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+read -r -t 5 _ <&3 || fail "no challenge for $hand_node"
+echo "$hand_node $hand_key" >&3
+read -r -t 5 hand_answer <&3 || fail "no answer to $hand_node's log-in"
+exec 3<&-
+[ "$hand_answer" = "System>$hand_node Ok:" ] \
+    || fail "the walkthrough's node $hand_node is refused beside the stage: $hand_answer"
+pass "the readings walkthrough's node ($hand_node) logs in beside the simulated stage"
 end_program
+wait_for 5 nothing_left_of "$work/run1.out" \
+    || fail "processes of the run left behind: $(marked_by "$work/run1.out")"
+pass "no process of the run outlives it"
 grep -q "started the local server starslite on 127.0.0.1:$port; its output goes to $run/starslite.log" \
     "$work/run1.out" || fail "start not reported: $(cat "$work/run1.out")"
 grep -q "stopped the local server" "$work/run1.out" || fail "stop not reported"
@@ -316,7 +359,12 @@ start_program "$work/pair1.out" -first
 first_script=$script
 start_program "$work/pair2.out" -second
 second_script=$script
-logged_in "$run/starslite.log" 2 "$work/pair1.out"
+# Both programs are the node Tester: as a real server does, the local one lets in the first and
+# refuses the second, whose run goes on all the same.
+wait_for 15 answered_or_ended "$run/starslite.log" 2 || true
+[ "$(count 'Tester logged in' "$run/starslite.log")" = 1 ] \
+    && [ "$(count 'Tester refused: that node is connected already' "$run/starslite.log")" = 1 ] \
+    || fail "not one log-in and one refusal: $(cat "$run/starslite.log")"
 [ "$(pgrep -fc "^$run/tools/starslite/starslite ")" = 1 ] || fail "not one local server"
 [ "$(pgrep -fc "^$run/tools/stage/vexlor-stage ")" = 1 ] || fail "not one simulated stage"
 stage_pid=$(pgrep -f "^$run/tools/stage/vexlor-stage ")
@@ -355,7 +403,7 @@ grep -q "left the local server running for the other runs that use it" "${starte
 kill -0 "$server" 2>/dev/null || fail "the server stopped while the other run uses it"
 kill -0 "$stage_pid" 2>/dev/null || fail "the stage stopped while the other run uses the server"
 program_pid "${sharer[0]}" >/dev/null || fail "the other program ended"
-[ "$(count 'Tester logged in' "$run/starslite.log")" = 2 ] || fail "server log cut: $(cat "$run/starslite.log")"
+[ "$(count 'Tester (logged in|refused)' "$run/starslite.log")" = 2 ] || fail "server log cut: $(cat "$run/starslite.log")"
 script=${sharer[1]}
 end_program "${sharer[0]}"
 grep -q "stopped the local server" "${sharer[2]}" || fail "last run did not stop the server"
@@ -363,7 +411,7 @@ wait_for 5 ended "$server" || fail "local server still running"
 [ -e "$run/starslite.pid" ] && fail "the server's record was left behind"
 grep -q "stopped the simulated stage" "${sharer[2]}" || fail "last run did not stop the stage"
 wait_for 5 ended "$stage_pid" || fail "simulated stage still running"
-pass "two runs at once share one local server and stage, stopped by the last of them"
+pass "two runs at once share one local server and stage, stopped by the last of them; the second node of one name is refused"
 
 # --- Signals to the script ------------------------------------------------------------------------
 # The program ends on a termination request, an interrupt or a hang-up as on a closed window

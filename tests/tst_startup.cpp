@@ -5,7 +5,9 @@
 // program has read its configuration and built its window (it logs in right after that).
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@ private slots:
     void init();
     void configurationFile_data();
     void configurationFile();
+    void missingFileSaysThePathTried();
     void quitRequestEndsTheProgram();
     void printAndExit_data();
     void printAndExit();
@@ -212,6 +215,32 @@ void tst_Startup::configurationFile()
     QCOMPARE(failures, expected);
 }
 
+// Started from another folder, a relative -c name is taken from the program's directory: the
+// reading's line is followed by the full path that was tried.
+void tst_Startup::missingFileSaysThePathTried()
+{
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment());
+    process.setWorkingDirectory(workDir_.path());
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")),
+                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")});
+    QVERIFY(process.waitForStarted());
+    const QString expected = QStringLiteral("%1\nThe full path tried : \"%2\" (relative names are "
+                                            "taken from the program's directory)\n")
+                                 .arg(openFailure(QStringLiteral("bad2.cfg")),
+                                      QDir::toNativeSeparators(programDir_.filePath("bad2.cfg")));
+    QString output;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            output += QString::fromUtf8(process.readAllStandardError());
+            return output.contains(expected) || process.state() == QProcess::NotRunning;
+        },
+        waitMs);
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(found && output.contains(expected), qPrintable(output));
+}
+
 // SDL turns a termination request into its quit event; the program then closes its windows and
 // leaves its event loop like a user closing the main window, with exit code 0.
 void tst_Startup::quitRequestEndsTheProgram()
@@ -343,8 +372,16 @@ void tst_Startup::checkOption_data()
         "check.cfg:2: action \"Ac1\" does not exist",
         "check.cfg:2: no DEFAULT_SET: every set starts off, and so does every action in a set"};
 
+    // A clean file says so in one line, with what it holds.
+    const QStringList clean {"re:check\\.cfg: no problems \\(\\d+ actions, .*\\)"};
     QTest::newRow("example configuration is clean")
-        << QStringList {"-check", "-c", "check.cfg"} << exampleText << QStringList {} << 0;
+        << QStringList {"-check", "-c", "check.cfg"} << exampleText << clean << 0;
+    QTest::newRow("a clean file's contents counted")
+        << QStringList {"-check", "check.cfg"}
+        << QByteArray("ACTION A1 \"One\" Stage1 Go\nACTION A2 \"Two\" Stage1 Stop\n"
+                      "SET S A1\nSET S A2\nSET T A1\nDEFAULT_SET S\n"
+                      "CONTROLLER C1 \"*\" \"*\"\nBUTTON B_A \"a\" \"A\"\n")
+        << QStringList {"check.cfg: no problems (2 actions, 2 sets, 1 controller, 1 button)"} << 0;
     QTest::newRow("mistakes, one per line")
         << QStringList {"-check", "-c", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("-check after the file name")
@@ -356,8 +393,8 @@ void tst_Startup::checkOption_data()
         << QStringList {"-check", "--verbose", "-c", "check.cfg"} << exampleText
         << QStringList {"command line: unknown option \"--verbose\""} << 1;
     QTest::newRow("window-system option")
-        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText
-        << QStringList {} << 0;
+        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText << clean
+        << 0;
     QTest::newRow("settings out of range or empty")
         << QStringList {"-check", "-c", "check.cfg"}
         << QByteArray("STARS_Reconnect -5\nlang Fraench\nKey_File_Name\n")
@@ -367,8 +404,37 @@ void tst_Startup::checkOption_data()
                         "selects Japanese",
                         "check.cfg:3: Key_File_Name has no value"}
         << 1;
-    QTest::newRow("missing file") << QStringList {"-check", "-c", "missing.cfg"} << QByteArray()
-                                  << QStringList {"missing.cfg: Can't open config file"} << 1;
+    const QString tried = QDir::toNativeSeparators(programDir_.filePath("missing.cfg"));
+    QTest::newRow("missing file, the full path tried")
+        << QStringList {"-check", "-c", "missing.cfg"} << QByteArray()
+        << QStringList {"missing.cfg: Can't open config file",
+                        "missing.cfg: the full path tried is " + tried
+                            + " (relative names are taken from the program's directory)"}
+        << 1;
+    QTest::newRow("file named after -check")
+        << QStringList {"-check", "check.cfg"} << broken << brokenFindings << 1;
+    QTest::newRow("clean file named after -check")
+        << QStringList {"-check", "check.cfg"} << exampleText << clean << 0;
+    QTest::newRow("-c wins over the file after -check")
+        << QStringList {"-check", "missing.cfg", "-c", "check.cfg"} << exampleText
+        << QStringList {"command line: \"missing.cfg\" is read by no option and is ignored"} << 1;
+    QTest::newRow("word after a flag, with a did-you-mean")
+        << QStringList {"-check", "-e", "check.cfg"} << exampleText
+        << QStringList {"command line: \"check.cfg\" is read by no option and is ignored (did "
+                        "you mean \"-c check.cfg\"?)",
+                        "config.cfg:3: Can't open config file : \"marker-program-dir.cfg\""}
+        << 1;
+    QTest::newRow("word before every option")
+        << QStringList {"check.cfg", "-check"} << exampleText
+        << QStringList {"command line: \"check.cfg\" is read by no option and is ignored (did "
+                        "you mean \"-c check.cfg\"?)",
+                        "config.cfg:3: Can't open config file : \"marker-program-dir.cfg\""}
+        << 1;
+    QTest::newRow("second name after -c")
+        << QStringList {"-check", "-c", "check.cfg", "other.cfg"} << exampleText
+        << QStringList {"command line: \"other.cfg\" is read by no option and is ignored"} << 1;
+    QTest::newRow("words of an option that takes them")
+        << QStringList {"-check", "check.cfg", "-style", "fusion"} << exampleText << clean << 0;
 }
 
 // The check reads the configuration and ends: no display is needed, no window opens and nothing
@@ -394,8 +460,19 @@ void tst_Startup::checkOption()
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(errors));
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-             expected);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // "re:" marks a line that must match a pattern as a whole.
+    QCOMPARE(printed.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString &want = expected.at(i);
+        if (want.startsWith(QLatin1String("re:"))) {
+            const QRegularExpression pattern(QRegularExpression::anchoredPattern(want.mid(3)));
+            QVERIFY2(pattern.match(printed.at(i)).hasMatch(), qPrintable(printed.at(i)));
+        } else {
+            QCOMPARE(printed.at(i), want);
+        }
+    }
     QVERIFY(!server.waitForNewConnection(0));
 }
 
@@ -406,18 +483,32 @@ void tst_Startup::windowWithoutDisplay_data()
     // `cleared` the child gets nothing but these.
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<bool>("cleared");
+    // What the line says besides what is needed.
+    QTest::addColumn<QString>("named");
 
-    QTest::newRow("cleared environment") << QStringList {} << QStringList {} << true;
+    QTest::newRow("cleared environment") << QStringList {} << QStringList {} << true << QString();
     QTest::newRow("cleared environment, with options")
-        << QStringList {"-e", "-c", "other.cfg", "-Colour", "red"} << QStringList {} << true;
-    QTest::newRow("no display") << QStringList {} << QStringList {} << false;
+        << QStringList {"-e", "-c", "other.cfg", "-Colour", "red"} << QStringList {} << true
+        << QString();
+    QTest::newRow("no display") << QStringList {} << QStringList {} << false << QString();
     QTest::newRow("empty display and platform")
         << QStringList {} << QStringList {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}
-        << false;
+        << false << QString();
+    // A display number no X server on this machine listens on.
+    int number = 93;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    const QString missing = QStringLiteral(":%1").arg(number);
+    QTest::newRow("display that is not there")
+        << QStringList {} << QStringList {"DISPLAY=" + missing} << false
+        << QStringLiteral("the display \"%1\" (DISPLAY) could not be opened").arg(missing);
+    QTest::newRow("display that is not there, with options")
+        << QStringList {"-c", "other.cfg"} << QStringList {"DISPLAY=" + missing} << true
+        << QStringLiteral("the display \"%1\" (DISPLAY) could not be opened").arg(missing);
 }
 
-// A window asked for where no display is named: one line on what is needed, exit status 1, and
-// no window system touched (which would abort the program).
+// A window asked for where no display is named, or where the one named is not there: one line on
+// what is needed, exit status 1, no abort.
 void tst_Startup::windowWithoutDisplay()
 {
 #ifdef Q_OS_WIN
@@ -426,6 +517,7 @@ void tst_Startup::windowWithoutDisplay()
     QFETCH(QStringList, args);
     QFETCH(QStringList, variables);
     QFETCH(bool, cleared);
+    QFETCH(QString, named);
 
     QProcessEnvironment env;
     if (!cleared) {
@@ -448,6 +540,7 @@ void tst_Startup::windowWithoutDisplay()
     QVERIFY2(errors.endsWith(u'\n'), qPrintable(errors));
     QVERIFY2(errors.contains(QLatin1String("DISPLAY")), qPrintable(errors));
     QVERIFY2(errors.contains(QLatin1String("QT_QPA_PLATFORM=offscreen")), qPrintable(errors));
+    QVERIFY2(errors.contains(named), qPrintable(errors));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(!windowUp_.waitForNewConnection(0));
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 #include <cmath>
 #include <memory>
 
@@ -50,11 +51,13 @@ private slots:
     void shownWhenSomethingMoves();
     void stopsEveryJog_data();
     void stopsEveryJog();
+    void saysItStopsDrivesToo_data();
+    void saysItStopsDrivesToo();
 
 private:
     void startWith(const QByteArray &config);
     [[nodiscard]] StopAllButton *button() const { return body_->findChild<StopAllButton *>(); }
-    [[nodiscard]] QList<QByteArray> received() const { return server_->messageLines(); }
+    [[nodiscard]] QList<QByteArray> received() const { return server_->nodeLines(); }
     // What reached the server by the time the panel answers a request sent now, the answer
     // left out.
     [[nodiscard]] QList<QByteArray> afterARoundTrip() const;
@@ -228,6 +231,30 @@ QList<QByteArray> tst_StopAll::afterARoundTrip() const
         = QTest::qWaitFor([&] { return received().contains(answer); });
     QList<QByteArray> lines = received();
     return lines.removeOne(answer) ? lines : QList<QByteArray> {"no answer to IsBusy"};
+}
+
+void tst_StopAll::saysItStopsDrivesToo_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("English") << false << QStringLiteral("every jog and every drive");
+    QTest::newRow("Japanese") << true << QStringLiteral("すべてのジョグとドライブ");
+}
+
+// The button stops the drives as well as the jogs: its tooltip and description say both.
+void tst_StopAll::saysItStopsDrivesToo()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QString, said);
+    QTranslator translator;
+    if (japanese) {
+        QVERIFY(translator.load(QStringLiteral(":/Vexlor_ja_JP.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const StopAllButton stop;
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY2(stop.toolTip().contains(said), qPrintable(stop.toolTip()));
+    QVERIFY2(stop.accessibleDescription().contains(said), qPrintable(stop.accessibleDescription()));
 }
 
 QTEST_MAIN(tst_StopAll)

@@ -1,8 +1,12 @@
 #include "virtualgamepad.h"
 
+#include "input/pad.h"
+#include "input/sdl3c.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <SDL3/SDL.h>
 #include <algorithm>
 
@@ -133,6 +137,26 @@ QList<VirtualGamepad::Rumble> VirtualGamepad::rumbles() const
 {
     const QMutexLocker locker(&callsMutex_);
     return rumbles_;
+}
+
+QList<VirtualGamepad::Rumble> VirtualGamepad::startedRumbles() const
+{
+    QList<Rumble> calls = rumbles();
+    calls.removeIf([](const Rumble &call) { return call.low == 0 && call.high == 0; });
+    return calls;
+}
+
+Pad *VirtualGamepad::openedBy(SDL3c &pump) const
+{
+    if (!isAttached())
+        return nullptr;
+    Pad *opened = nullptr;
+    const bool found = QTest::qWaitFor([&] {
+        VirtualGamepad::pump(pump);
+        opened = pump.pads().find(instanceId_);
+        return opened != nullptr;
+    });
+    return found ? opened : nullptr;
 }
 
 QList<QColor> VirtualGamepad::lights() const

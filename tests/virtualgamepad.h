@@ -6,7 +6,9 @@
 #include <QMutex>
 #include <QString>
 
+class Pad;
 class QObject;
+class SDL3c;
 
 // A game controller simulated by SDL3 itself (a virtual joystick of gamepad type), so that tests
 // run the real SDL gamepad layer without udev, /dev/input or a display.
@@ -77,6 +79,8 @@ public:
     // What reached the motor and the light so far, in order; SDL may call them from the thread
     // that pumps its events.
     [[nodiscard]] QList<Rumble> rumbles() const;
+    // The calls that started a rumble, those that end one left out.
+    [[nodiscard]] QList<Rumble> startedRumbles() const;
     [[nodiscard]] QList<QColor> lights() const;
 
     // SDL hints for machines without udev, /dev/input, HID access or a display. Call before
@@ -85,6 +89,8 @@ public:
     // Runs one poll of an SDL3c pump: pumps SDL's events and drains the queue (its procSDLEvents
     // slot), whether or not the pump polls by itself.
     static void pump(QObject &sdl3c);
+    // Polls `pump` until it has opened this controller; its Pad, or null when it never did.
+    [[nodiscard]] Pad *openedBy(SDL3c &pump) const;
 
 private:
     void replaceMapping(const QString &name) const;

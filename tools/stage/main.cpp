@@ -63,6 +63,11 @@ int main(int argc, char *argv[])
         "A motor answers (success as --success says, \"Ok:\" by default):\n"
         "  ScanCw, ScanCcw, JogPlus, JogMinus  a continuous move at the set speed\n"
         "  GoHome 0                            a move to position 0\n"
+        "  SetValue N                          a move to position N (a whole number)\n"
+        "  SetValueREL N                       a move by N pulses (sign: direction)\n"
+        "  JogCw, JogCcw                       a move by the jog pulses (--jog-pulse) towards\n"
+        "                                      plus or minus\n"
+        "  SetJogPulse N                       the jog pulses, N > 0 (refused while moving)\n"
         "  JogSpeed V                          a continuous move at V pulses/s (sign: direction);\n"
         "                                      changes the speed of such a move; 0 stops it\n"
         "  Stop                                a stop with a ramp of --ramp ms\n"
@@ -121,6 +126,10 @@ int main(int argc, char *argv[])
         = option(QStringLiteral("value-interval"),
                  QStringLiteral("Between two _ChangedValue while moving, ms."),
                  QStringLiteral("MS"), QStringLiteral("500"));
+    const QCommandLineOption jogPulseOption
+        = option(QStringLiteral("jog-pulse"),
+                 QStringLiteral("Pulses of one JogCw or JogCcw at start (SetJogPulse changes it)."),
+                 QStringLiteral("N"), QStringLiteral("100"));
     const QCommandLineOption successOption
         = option(QStringLiteral("success"), QStringLiteral("The reply to a command that was done."),
                  QStringLiteral("TEXT"), QStringLiteral("Ok:"));
@@ -139,7 +148,8 @@ int main(int argc, char *argv[])
         = option(QStringLiteral("verbose"), QStringLiteral("Print every line received and sent."));
     parser.addOptions({hostOption, portOption, keysOption, keyFileOption, motorOption, speedOption,
                        rampOption, positionOption, cwLimitOption, ccwLimitOption, intervalOption,
-                       successOption, movingOption, quietOption, pollOption, verboseOption});
+                       jogPulseOption, successOption, movingOption, quietOption, pollOption,
+                       verboseOption});
     parser.process(app);
 
     constexpr qint64 far = qint64(1) << 40;
@@ -155,6 +165,7 @@ int main(int argc, char *argv[])
         && *settings.motor.ccwLimit >= *settings.motor.cwLimit)
         usageError(QStringLiteral("--ccw-limit must lie below --cw-limit"));
     settings.motor.valueIntervalMs = number(parser, intervalOption, 1, 3600000);
+    settings.motor.jogPulse = number(parser, jogPulseOption, 1, far);
     settings.motor.success = parser.value(successOption).toUtf8();
     settings.maxMoving = int(number(parser, movingOption, 1, 1000));
     settings.quietMs = number(parser, quietOption, 0, 60000);

@@ -16,6 +16,23 @@ std::optional<double> positiveNumber(const QByteArray &text)
     return v;
 }
 
+QByteArray limitReply(int direction)
+{
+    return direction > 0 ? "Er: Cw limit detected." : "Er: Ccw limit detected.";
+}
+
+// A whole number of pulses, as the drivers take positions and lengths.
+std::optional<qint64> wholeNumber(const QByteArray &text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    // Far beyond any stage, and small enough that a sum of two stays exact in a double.
+    constexpr qint64 far = qint64(1) << 40;
+    if (!ok || v < -far || v > far)
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 StageMotor::StageMotor()
@@ -129,7 +146,7 @@ StageMotor::Answer StageMotor::start(int direction, Kind kind, std::optional<dou
                                      qint64 now)
 {
     if (limitAhead(direction))
-        return {direction > 0 ? "Er: Cw limit detected." : "Er: Ccw limit detected.", {}};
+        return {limitReply(direction), {}};
     // A move that ended since the last poll is told before the new one starts.
     Answer answer {settings_.success, report(now)};
     motion_ = Motion::Constant;
@@ -141,6 +158,13 @@ StageMotor::Answer StageMotor::start(int direction, Kind kind, std::optional<dou
     reportedBusy_ = true;
     answer.events.append("_ChangedIsBusy 1");
     return answer;
+}
+
+StageMotor::Answer StageMotor::moveTo(qint64 target, qint64 now)
+{
+    if (target == value())
+        return {settings_.success, {}};
+    return start(double(target) > position_ ? 1 : -1, Kind::Target, double(target), now);
 }
 
 void StageMotor::rampDown(qint64 now)
@@ -217,6 +241,33 @@ StageMotor::Answer StageMotor::command(const QByteArray &name, const QByteArray 
             return {settings_.success, {}};
         return start(position_ > 0 ? -1 : 1, Kind::Target, 0.0, now);
     }
+    if (name == "SetValue" || name == "SetValueREL") {
+        const std::optional<qint64> n = wholeNumber(arg);
+        if (!n)
+            return {badCommand, {}};
+        if (refused)
+            return {busyReply, {}};
+        return moveTo(name == "SetValue" ? *n : value() + *n, now);
+    }
+    if (name == "JogCw" || name == "JogCcw") {
+        if (!arg.isEmpty())
+            return {badCommand, {}};
+        if (refused)
+            return {busyReply, {}};
+        const int direction = name == "JogCw" ? 1 : -1;
+        if (limitAhead(direction))
+            return {limitReply(direction), {}};
+        return moveTo(value() + direction * settings_.jogPulse, now);
+    }
+    if (name == "SetJogPulse") {
+        const std::optional<qint64> n = wholeNumber(arg);
+        if (!n || *n <= 0)
+            return {badCommand, {}};
+        if (refused)
+            return {busyReply, {}};
+        settings_.jogPulse = *n;
+        return {settings_.success, {}};
+    }
     if (name == "JogSpeed") {
         bool ok = false;
         const double speed = arg.toDouble(&ok);
@@ -236,7 +287,7 @@ StageMotor::Answer StageMotor::command(const QByteArray &name, const QByteArray 
             return start(direction, Kind::Jog, std::nullopt, now);
         }
         if (limitAhead(direction))
-            return {direction > 0 ? "Er: Cw limit detected." : "Er: Ccw limit detected.", {}};
+            return {limitReply(direction), {}};
         motion_ = Motion::Constant;
         velocity_ = speed;
         return {settings_.success, {}};

@@ -27,6 +27,7 @@ public:
         std::optional<qint64> ccwLimit; // and this one a move towards minus
         qint64 position = 0;
         qint64 valueIntervalMs = 500; // between two _ChangedValue while moving
+        qint64 jogPulse = 100; // the length of a JogCw or JogCcw, until SetJogPulse changes it
         QByteArray success = "Ok:"; // the reply to a command that was done
     };
 
@@ -63,6 +64,9 @@ private:
         Ramp, // slowing down to a halt after a stop
     };
     enum class Kind { Scan, Jog, Target };
+
+    // A move to `target`, or none when the motor is there already (then only the reply).
+    Answer moveTo(qint64 target, qint64 now);
 
     // Starts a move towards +1 or -1 at the set speed, or to a target; the reply text.
     Answer start(int direction, Kind kind, std::optional<double> target, qint64 now);

@@ -76,6 +76,9 @@ int main(int argc, char *argv[])
         stampedPrint(
             QStringLiteral("%1 rejected: wrong key or no key file").arg(QString::fromLatin1(node)));
     });
+    QObject::connect(&server, &StarsServer::alreadyConnected, &server, [](const QString &node) {
+        stampedPrint(QStringLiteral("%1 refused: that node is connected already").arg(node));
+    });
     QObject::connect(&server, &StarsServer::lineTooLong, &server, [](const QString &node) {
         stampedPrint(QStringLiteral("%1: line longer than %2 bytes; connection closed")
                          .arg(node.isEmpty() ? QStringLiteral("a client before its log-in") : node)

@@ -1,5 +1,7 @@
 #include "starsserver.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
@@ -128,6 +130,17 @@ QByteArray StarsServer::receivedBytes() const
     for (const QByteArray &line : receivedLines_)
         bytes += line + '\n';
     return bytes;
+}
+
+QList<QByteArray> StarsServer::nodeLines() const
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : messageLines_) {
+        const QByteArray header = line.left(line.indexOf(' '));
+        if (header.mid(header.indexOf('>') + 1) != "System")
+            lines.append(line);
+    }
+    return lines;
 }
 
 void StarsServer::clearReceived()
@@ -266,6 +279,15 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
             client.socket->disconnectFromHost();
         return;
     }
+    // One connection per node name, as the real server keeps it: a second one would take the
+    // first one's lines, and its close would be announced as the first one leaving.
+    if (nodeLoggedIn(QString::fromLatin1(node))) {
+        const bool open = send(client, "System> Er: " + node + " already exists.\n");
+        emit alreadyConnected(QString::fromLatin1(node));
+        if (open && client.socket)
+            client.socket->disconnectFromHost();
+        return;
+    }
     client.loggedIn = true;
     client.node = QString::fromLatin1(node);
     if (!send(client, "System>" + node + " Ok:\n"))
@@ -274,6 +296,13 @@ void StarsServer::onKeyLine(Client &client, const QByteArray &line)
     emit loggedIn(client.node);
     if (misbehaviour_ == Misbehaviour::ResetAfterAcceptance && client.socket)
         reset(*client.socket);
+}
+
+bool StarsServer::nodeLoggedIn(const QString &node) const
+{
+    return std::any_of(clients_.cbegin(), clients_.cend(), [&node](const ClientPtr &c) {
+        return c->loggedIn && !c->ended && c->node == node;
+    });
 }
 
 void StarsServer::onMessageLine(Client &client, const QByteArray &line)

@@ -16,7 +16,8 @@
 // (default "7"); the client answers "NODE KEY"; the server picks the expected key from the key
 // file (every line a key, empty lines included, index = challenge modulo the number of keys,
 // never negative) and answers "System>NODE Ok:" when the key matches, or "System>NODE Er: Bad key"
-// and closes the connection when it does not.
+// and closes the connection when it does not. A node name that is logged in already is refused
+// whatever the key, "System> Er: NODE already exists.", and that connection closed.
 //
 // After the log-in, a line "A>B text" from a client is relayed unchanged to the logged-in client
 // whose node name is B's node part; lines for unknown nodes are only recorded (unless
@@ -120,6 +121,9 @@ public:
     [[nodiscard]] QList<QByteArray> receivedLines() const { return receivedLines_; }
     // The lines received after the log-in (the key lines left out).
     [[nodiscard]] QList<QByteArray> messageLines() const { return messageLines_; }
+    // The message lines that went to nodes: those to the server itself (flgon and the like) left
+    // out.
+    [[nodiscard]] QList<QByteArray> nodeLines() const;
     void clearReceived();
 
 signals:
@@ -127,6 +131,8 @@ signals:
     void clientDisconnected();
     void loggedIn(const QString &node);
     void rejected(const QByteArray &keyLine);
+    // A log-in under a node name that another connection holds was refused.
+    void alreadyConnected(const QString &node);
     void lineReceived(const QByteArray &line);
     // A line from a logged-in client (key lines never come here).
     void messageReceived(const QString &node, const QByteArray &line);
@@ -153,6 +159,7 @@ private:
     void onDisconnected(QTcpSocket *socket);
     // Sends "NODE>Client EVENT" to every client that follows exactly this node.
     void tellFollowers(const QByteArray &node, const QByteArray &event);
+    [[nodiscard]] bool nodeLoggedIn(const QString &node) const;
     void onReadyRead(QTcpSocket *socket);
     void onKeyLine(Client &client, const QByteArray &line);
     void onMessageLine(Client &client, const QByteArray &line);

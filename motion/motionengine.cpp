@@ -1,0 +1,6 @@
+#include "motionengine.h"
+
+MotionEngine::MotionEngine(QObject *parent)
+    : QObject(parent)
+{
+}
