@@ -50,6 +50,10 @@ export DISPLAY=":$(tr -d '\n' <"$display_dir/number")"
 # process starts it, and CTest waits on the pipes the server inherited.
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true
+# Wine's Tahoma in the prefix's own font folder: without it Qt's line edits show no text there
+# (Windows has the font).
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 # The tests run on Qt's own Windows platform, on the virtual display, as on a Windows PC (Qt's
 # offscreen platform finds no fonts on Windows). Wine hands a Windows program no variable whose
 # name starts with QT_ (QT_X=1 wine64 cmd /c "echo %QT_X%" prints %QT_X%), so the offscreen

@@ -52,7 +52,8 @@ int closeWindowsOf(const QString &path)
     {
         QString path;
         int closed = 0;
-    } search {QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath()), 0};
+        QStringList seen;
+    } search {QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath()), 0, {}};
     ::EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto *search = reinterpret_cast<Search *>(data);
@@ -65,6 +66,8 @@ int closeWindowsOf(const QString &path)
             DWORD size = MAX_PATH;
             const bool named = ::QueryFullProcessImageNameW(process, 0, name, &size);
             ::CloseHandle(process);
+            if (named)
+                search->seen.append(QString::fromWCharArray(name, int(size)));
             if (named && ::IsWindowVisible(window)
                 && QString::fromWCharArray(name, int(size))
                         .compare(search->path, Qt::CaseInsensitive)
@@ -75,6 +78,8 @@ int closeWindowsOf(const QString &path)
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
+    if (search.closed == 0)
+        qDebug() << "no window of" << search.path << "among the windows of" << search.seen;
     return search.closed;
 }
 

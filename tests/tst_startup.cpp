@@ -27,6 +27,7 @@ private slots:
     void printAndExit();
     void checkOption_data();
     void checkOption();
+    void unicodeConfigName();
     void windowWithoutDisplay_data();
     void windowWithoutDisplay();
     void platformOptionNeedsNoDisplay();
@@ -223,7 +224,7 @@ void tst_Startup::missingFileSaysThePathTried()
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")),
-                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")});
+                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")}, textMode);
     QVERIFY(process.waitForStarted());
     const QString expected = QStringLiteral("%1\nThe full path tried : \"%2\" (relative names are "
                                             "taken from the program's directory)\n")
@@ -565,6 +566,25 @@ void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
+}
+
+// A configuration named with characters outside the system's code page reaches the program
+// intact (on Windows it reads the wide command line), and its findings name it.
+void tst_Startup::unicodeConfigName()
+{
+    const QString name = QStringLiteral("設定.cfg");
+    writeFile(programDir_.filePath(name), "ASIGN x\n");
+    QProcess process;
+    startWithoutDisplay(process, {QStringLiteral("-check"), QStringLiteral("-c"), name});
+    QVERIFY(process.waitForFinished(waitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.value(0),
+             name
+                 + QStringLiteral(":1: unknown key \"ASIGN\" (did you mean "
+                                  "\"ASSIGN\"?)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
