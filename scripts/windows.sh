@@ -12,7 +12,9 @@
 # built in $VEXLOR_WINDOWS_BUILD_DIR with cmake/mingw-w64-x86_64.cmake. scripts/windows-test.sh
 # runs the tests under Wine.
 #
-# VEXLOR_JOBS sets the parallel jobs (default: the number of cores).
+# VEXLOR_JOBS sets the parallel jobs (default: the number of cores). The tests' time-outs are
+# scaled by VEXLOR_TEST_TIMEOUT_SCALE (default 10: under Wine the slowest test took 8 times its
+# Linux time here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd -P)
@@ -147,6 +149,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Re
     -DCMAKE_PREFIX_PATH="$qt_prefix;$sdl_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$source/scripts/wine-run.sh" \
+    -DVEXLOR_TEST_TIMEOUT_SCALE="${VEXLOR_TEST_TIMEOUT_SCALE:-10}" \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >"$build.configure.log" 2>&1 \
     || { tail -n 60 "$build.configure.log"; exit 1; }
 rm -f "$build.configure.log"
