@@ -20,6 +20,10 @@ export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export WINEARCH=win64
+# Wine's XInput crashes now and then while SDL polls it on a busy machine (an access violation at
+# XInput1_4.dll+0x37ea, 3 runs of 4 of tst_padfeedback alone on two cores; none of 4 without it).
+# The tests use SDL's virtual controllers, which need no XInput; the program on Windows keeps it.
+export SDL_XINPUT_ENABLED=0
 
 display_pid=
 display_dir=

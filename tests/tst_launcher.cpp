@@ -13,6 +13,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <tlhelp32.h>
 #endif
 
 namespace {
@@ -45,44 +47,51 @@ bool answers(quint16 port)
 }
 
 #ifdef Q_OS_WIN
-// Closes the windows of the program file `path` as a user would.
+// Closes the windows of the program file `path` as a user would: those of every thread of every
+// process of that file, whichever desktop they are on.
 int closeWindowsOf(const QString &path)
 {
-    struct Search
-    {
-        QString path;
-        int closed = 0;
-        QStringList seen;
-    } search {QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath()), 0, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto *search = reinterpret_cast<Search *>(data);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-            if (!process)
+    const QString wanted = QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath());
+    QList<DWORD> pids;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W process {};
+    process.dwSize = sizeof process;
+    for (bool more = ::Process32FirstW(snapshot, &process); more;
+         more = ::Process32NextW(snapshot, &process)) {
+        const HANDLE handle
+            = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.th32ProcessID);
+        if (!handle)
+            continue;
+        wchar_t name[MAX_PATH];
+        DWORD size = MAX_PATH;
+        if (::QueryFullProcessImageNameW(handle, 0, name, &size)
+            && QString::fromWCharArray(name, int(size)).compare(wanted, Qt::CaseInsensitive) == 0)
+            pids.append(process.th32ProcessID);
+        ::CloseHandle(handle);
+    }
+    int closed = 0;
+    THREADENTRY32 thread {};
+    thread.dwSize = sizeof thread;
+    for (bool more = ::Thread32First(snapshot, &thread); more;
+         more = ::Thread32Next(snapshot, &thread)) {
+        if (!pids.contains(thread.th32OwnerProcessID))
+            continue;
+        ::EnumThreadWindows(
+            thread.th32ThreadID,
+            [](HWND window, LPARAM data) -> BOOL {
+                if (::IsWindowVisible(window)) {
+                    ::PostMessageW(window, WM_CLOSE, 0, 0);
+                    ++*reinterpret_cast<int *>(data);
+                }
                 return TRUE;
-            wchar_t name[MAX_PATH];
-            DWORD size = MAX_PATH;
-            const bool named = ::QueryFullProcessImageNameW(process, 0, name, &size);
-            ::CloseHandle(process);
-            if (named)
-                search->seen.append(QString::fromWCharArray(name, int(size)));
-            if (named && ::IsWindowVisible(window)
-                && QString::fromWCharArray(name, int(size))
-                        .compare(search->path, Qt::CaseInsensitive)
-                    == 0) {
-                ::PostMessageW(window, WM_CLOSE, 0, 0);
-                ++search->closed;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (search.closed == 0)
-        qDebug() << "no window of" << search.path << "among the windows of" << search.seen;
-    return search.closed;
+            },
+            reinterpret_cast<LPARAM>(&closed));
+    }
+    ::CloseHandle(snapshot);
+    return closed;
 }
-
 #endif
 
 } // namespace
@@ -233,7 +242,9 @@ void tst_Launcher::sessionAroundTheProgram()
 
 #ifdef Q_OS_WIN
     QVERIFY(end == QLatin1String("close"));
-    QTRY_VERIFY_WITH_TIMEOUT(closeWindowsOf(inFolder(QStringLiteral("Vexlor.exe"))) > 0, waitMs);
+    const bool closed = QTest::qWaitFor(
+        [this] { return closeWindowsOf(inFolder(QStringLiteral("Vexlor.exe"))) > 0; }, waitMs);
+    QVERIFY2(closed, launcher.readAll().constData());
 #else
     QVERIFY(end == QLatin1String("terminate"));
     launcher.terminate();
