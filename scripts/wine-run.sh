@@ -35,10 +35,14 @@ fi
 case $(basename "$program") in
 tst_*.exe)
     report=$(mktemp "${TMPDIR:-/tmp}/vexlor-report.XXXXXX")
-    "$wine" "$program" "$@" -o "$(winpath "$report"),txt"
+    # Wine's own output goes to a file too: a process Wine starts on the way (its desktop) keeps
+    # what it inherited open, and CTest would wait on that pipe until the time-out.
+    output=$(mktemp "${TMPDIR:-/tmp}/vexlor-output.XXXXXX")
+    "$wine" "$program" "$@" -o "$(winpath "$report"),txt" >"$output" 2>&1 </dev/null
     status=$?
+    tr -d '\r' <"$output"
     tr -d '\r' <"$report"
-    rm -f "$report"
+    rm -f "$report" "$output"
     exit "$status"
     ;;
 *)

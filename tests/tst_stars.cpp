@@ -1,3 +1,4 @@
+#include "stars/keyfile.h"
 #include "stars/stars.h"
 #include "tests/droppinglistener.h"
 #include "tests/messagecapture.h"
@@ -108,6 +109,8 @@ private slots:
     void secondLine();
     void keyFileProblems_data();
     void keyFileProblems();
+    void keyFileNamesADevice_data();
+    void keyFileNamesADevice();
     void outgoingShapesOnTheWire();
     void nothingWrittenUnlessLoggedIn();
     void answers_data();
@@ -558,6 +561,28 @@ void tst_Stars::keyFileProblems_data()
     // On NTFS, Qt's permissions only set the read-only attribute: every file stays readable.
     QTest::newRow("unreadable") << KeyFileKind::Unreadable << "Can't open key file [%1]";
 #endif
+}
+
+void tst_Stars::keyFileNamesADevice_data()
+{
+    QTest::addColumn<QString>("name");
+#ifdef Q_OS_WIN
+    // Windows opens the device of this name in any folder.
+    QTest::newRow("NUL") << "NUL";
+#else
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+#endif
+}
+
+// A device is no key file: nothing is read from it (a console or a serial port could keep the
+// read waiting), and the log says it is not a regular file.
+void tst_Stars::keyFileNamesADevice()
+{
+    QFETCH(QString, name);
+    const KeyFile keyFile = KeyFile::read(name);
+    QCOMPARE(keyFile.problem(), KeyFile::Problem::NotRegular);
+    QVERIFY(keyFile.keyFor(QStringLiteral("1")).isEmpty());
 }
 
 void tst_Stars::keyFileProblems()
