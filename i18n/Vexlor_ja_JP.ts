@@ -577,6 +577,9 @@
         <source>localhost</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>StarsClient</name>
     <message>
         <source>not connected</source>
         <translation>未接続</translation>
