@@ -65,6 +65,44 @@
 <context>
     <name>Body</name>
     <message>
+        <source>Reload</source>
+        <translation>再読込</translation>
+    </message>
+    <message>
+        <source>Read the configuration file again (Ctrl+R): every motion stops first</source>
+        <translation>設定ファイルを読み直します (Ctrl+R): 先にすべての動きを止めます</translation>
+    </message>
+    <message>
+        <source>Not reloaded: this window was not read from a file</source>
+        <translation>再読込しません: このウィンドウはファイルから読まれていません</translation>
+    </message>
+    <message>
+        <source>Not reloaded: %1 cannot be read</source>
+        <translation>再読込しません: %1 を読めません</translation>
+    </message>
+    <message>
+        <source>%1 not reloaded: the stop of %2 has not gone out yet</source>
+        <translation>%1 を再読込しません: %2 の停止がまだ送られていません</translation>
+    </message>
+    <message>
+        <source>The lock of %1 is kept</source>
+        <translation>%1 のロックは続きます</translation>
+    </message>
+    <message>
+        <source>The lock of %1 ends: REMOTE_LOCK no longer names it</source>
+        <translation>%1 のロックを解きます: REMOTE_LOCK にもう名前がありません</translation>
+    </message>
+    <message>
+        <source>Reloaded %1: %2</source>
+        <translation>%1 を再読込しました: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 not reloaded: %n problems, nothing changed</source>
+        <translation>
+            <numerusform>%1 を再読込しません: 問題が %n 件あり、何も変えません</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>Do Nothin</source>
         <translation>何もしない</translation>
     </message>

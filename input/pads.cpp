@@ -112,6 +112,14 @@ bool Pads::removePad(quint32 instanceId)
     return true;
 }
 
+QList<quint32> Pads::instanceIds() const
+{
+    QList<quint32> ids;
+    for (const auto &pad : pads_)
+        ids.append(pad->instanceId());
+    return ids;
+}
+
 Pad *Pads::find(quint32 instanceId) const
 {
     for (const auto &pad : pads_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     bool readPower(quint32 instanceId);
 
     [[nodiscard]] int count() const { return int(pads_.size()); }
+    // The instance ids of the connected controllers, in the order they connected.
+    [[nodiscard]] QList<quint32> instanceIds() const;
     [[nodiscard]] Pad *at(int position) const { return pads_.at(std::size_t(position)).get(); }
 
     // Closes every SDL handle now, before SDL shuts down; the controllers stay listed.

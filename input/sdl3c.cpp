@@ -107,6 +107,22 @@ void SDL3c::start()
     pacer_->setFollowPolls(threaded);
 }
 
+void SDL3c::rematchPads()
+{
+    const QList<quint32> ids = pads_.instanceIds();
+    // All go first, so that each takes the first free id of the new lines as at connection.
+    for (const quint32 id : ids) {
+        if (pads_.removePad(id))
+            emit padDisconnected();
+    }
+    for (const quint32 id : ids) {
+        if (pads_.addPad(id, clock_.elapsed())) {
+            emit padConnected(pads_.find(id)->frame());
+            pads_.readPower(id);
+        }
+    }
+}
+
 void SDL3c::pacerWaits(int ms)
 {
     if (pollThread_.isRunning())

@@ -35,6 +35,9 @@ public:
 
     // Both catalogues must outlive the pump; call before start().
     void setCatalogues(const ControllerCatalogue &controllers, const ButtonCatalogue &buttons);
+    // Opens every connected controller again against the catalogues now set: each gets its
+    // controller id and elements anew (padDisconnected, then padConnected with its new panel).
+    void rematchPads();
 
     [[nodiscard]] const Pads &pads() const { return pads_; }
     // Whether the controllers' captions show their power (see Pads::powerChanged()); call before
@@ -66,10 +69,19 @@ public:
 
     // Milliseconds between two polls; takes effect at once when polling has started.
     void setPollInterval(int ms);
-    [[nodiscard]] int pollInterval() const { return pollInterval_; }
-    [[nodiscard]] bool isPolling() const { return timer_.isActive() || pollThread_.isRunning(); }
+    [[nodiscard]] int pollInterval() const
+    {
+        return pollInterval_;
+    }
+    [[nodiscard]] bool isPolling() const
+    {
+        return timer_.isActive() || pollThread_.isRunning();
+    }
     // True when the poll thread polls, false when the GUI thread's timer does or nothing polls.
-    [[nodiscard]] bool pollsOnThread() const { return pollThread_.isRunning(); }
+    [[nodiscard]] bool pollsOnThread() const
+    {
+        return pollThread_.isRunning();
+    }
     // Milliseconds between two polls of whatever polls now; 0 when nothing polls.
     [[nodiscard]] int runningInterval() const;
 

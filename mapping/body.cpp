@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "input/pad.h"
 #include "lock/lockbanner.h"
+#include "mapping/buttonentry.h"
 #include "mapping/configcheck.h"
 #include "mapping/mappingdebug.h"
 #include "mapping/scrollareaaccessible.h"
@@ -13,12 +14,15 @@
 #include "panel/panel.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
+#include "stars/starsclient.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QtMath>
 
@@ -103,15 +107,13 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     connectTableButtons();
 
     setUpStars(store);
+    configFile_ = store.fileName();
+    serverSettings_ = serverSettingsOf(store);
     panel_ = std::make_unique<::Panel>(store, *stars);
-    connect(panel_.get(), &::Panel::log, this, &Body::log);
-    connect(panel_.get(), &::Panel::setsChanged, this, &Body::showSetStatus);
-    showTables();
     reportFindings(store);
-    setUpRemoteLock();
     setUpPadFeedback(store);
-    setUpReadings();
-    setUpStopAll();
+    setUpReload();
+    showPanel();
     setUpPump(store);
 
     stars->connectToStars();
@@ -217,8 +219,10 @@ void Body::setUpStars(const ConfigStore &store)
 
 void Body::setUpReadings()
 {
-    if (!panel_->watches().isEmpty())
-        insertBelow(layout(), frame, new ReadingsPanel(panel_->watcher(), this));
+    if (panel_->watches().isEmpty())
+        return;
+    readingsView_ = new ReadingsPanel(panel_->watcher(), this);
+    insertBelow(layout(), frame, readingsView_);
 }
 
 void Body::setUpStopAll()
@@ -226,6 +230,7 @@ void Body::setUpStopAll()
     if (!panel_->movesAnything())
         return;
     auto *button = new StopAllButton(frame);
+    stopAllButton_ = button;
     // After the table buttons and the free space: at the strip's end, away from them.
     gridLayout_3->addWidget(button, 0, gridLayout_3->columnCount());
     setTabOrder(ShowJogs, button);
@@ -302,6 +307,9 @@ void Body::setUpRemoteLock()
     lockBanner_ = new LockBanner(this);
     connect(lockBanner_, &LockBanner::unlockClicked, &lock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
+    lockBanner_->setVisible(lock.isLocked());
+    if (lock.isLocked())
+        lockBanner_->showLock(lock.holder(), lock.reason());
 }
 
 void Body::setUpPadFeedback(const ConfigStore &store)
@@ -327,9 +335,15 @@ void Body::setUpPadFeedback(const ConfigStore &store)
             break;
         }
     });
+    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
+}
+
+void Body::connectPadFeedback()
+{
+    if (!padFeedback.isEnabled())
+        return;
     connect(&panel_->remoteLock(), &RemoteLock::lockedChanged, &padFeedback,
             &PadFeedback::setLocked);
-    connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
     const Dispatcher &dispatcher = panel_->dispatcher();
     connect(&dispatcher, &Dispatcher::pressNotSent, &padFeedback, &PadFeedback::notSent);
     connect(&dispatcher, &Dispatcher::pressHeldByLock, &padFeedback, &PadFeedback::heldByLock);
@@ -352,4 +366,131 @@ void Body::showSetStatus()
 {
     controlFrame_->setVisible(!panel_->actionSets().entries().empty());
     setStrip_->showSets(panel_->actionSets().entries());
+}
+
+QStringList Body::serverSettingsOf(const ConfigStore &store)
+{
+    QStringList values;
+    for (const char *key :
+         {"Name_On_STARS", "Key_File_Name", "STARS_Server", "STARS_Port", "STARS_Reconnect"})
+        values.append(store.value(QString::fromLatin1(key)));
+    return values;
+}
+
+void Body::showPanel()
+{
+    connect(panel_.get(), &::Panel::log, this, &Body::log);
+    connect(panel_.get(), &::Panel::setsChanged, this, &Body::showSetStatus);
+    // Queued: the action that asks for it belongs to the panel that the reload replaces.
+    connect(panel_.get(), &::Panel::reloadRequested, this, &Body::reload, Qt::QueuedConnection);
+    showTables();
+    setUpRemoteLock();
+    setUpReadings();
+    setUpStopAll();
+    connectPadFeedback();
+}
+
+void Body::dropPanelViews()
+{
+    delete std::exchange(readingsView_, nullptr);
+    delete std::exchange(stopAllButton_, nullptr);
+    delete std::exchange(lockBanner_, nullptr);
+}
+
+void Body::setUpReload()
+{
+    auto *button = new QPushButton(tr("Reload"), frame);
+    button->setObjectName(QStringLiteral("ReloadConfig"));
+    button->setToolTip(tr("Read the configuration file again (Ctrl+R): every motion stops first"));
+    button->setAccessibleDescription(button->toolTip());
+    // Beside the table buttons, before the free space.
+    gridLayout_3->addWidget(button, 0, gridLayout_3->columnCount());
+    connect(button, &QPushButton::clicked, this, &Body::reload);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &Body::reload);
+}
+
+void Body::reload()
+{
+    const QColor red(255, 0, 0);
+    const QColor orange(204, 102, 0);
+    if (configFile_.isEmpty()) {
+        emit log(tr("Not reloaded: this window was not read from a file"), red);
+        return;
+    }
+    ConfigStore store;
+    if (!store.read(configFile_)) {
+        emit log(tr("Not reloaded: %1 cannot be read").arg(configFile_), red);
+        return;
+    }
+    // Checked as -check does: a file with mistakes changes nothing.
+    const QStringList findings = ConfigCheck(store).findings();
+    if (!findings.isEmpty()) {
+        emit log(tr("%1 not reloaded: %n problems, nothing changed", nullptr, int(findings.size()))
+                     .arg(configFile_),
+                 orange);
+        for (const QString &finding : findings.mid(0, 100))
+            emit log(finding, orange);
+        return;
+    }
+    // Every motion stops first; a stop that cannot go out now stays with the panel that owes it.
+    for (MotionEngine *engine : panel_->engines())
+        engine->haltAll();
+    if (const QString owing = panel_->owedStop(); !owing.isEmpty()) {
+        emit log(tr("%1 not reloaded: the stop of %2 has not gone out yet").arg(configFile_, owing),
+                 red);
+        return;
+    }
+    // What is held now fires nothing in the new panel until it has been released.
+    QList<QPair<quint32, QString>> held;
+    for (int i = 0; i < sdl3c.pads().count(); ++i) {
+        const Pad *pad = sdl3c.pads().at(i);
+        const PadView view(*pad);
+        for (const ButtonEntry &entry : panel_->buttons().entries()) {
+            if (std::abs(view.valueOf(entry.id).value_or(0.0)) >= ::Panel::restBand)
+                held.append({pad->instanceId(), entry.elementName});
+        }
+    }
+    const RemoteLock &oldLock = panel_->remoteLock();
+    const bool wasLocked = oldLock.isLocked();
+    const QString holder = oldLock.holder();
+    const QString reason = oldLock.reason();
+
+    dropPanelViews();
+    panel_.reset();
+    panel_ = std::make_unique<::Panel>(store, *stars);
+    sdl3c.setCatalogues(panel_->controllers(), panel_->buttons());
+    sdl3c.rematchPads();
+    for (const auto &[instanceId, element] : std::as_const(held))
+        panel_->holdUntilRest(instanceId, element);
+    if (wasLocked) {
+        if (panel_->remoteLock().isEnabled()
+            && panel_->remoteLock().lock(holder, reason) == QLatin1String("Ok:")) {
+            emit log(tr("The lock of %1 is kept").arg(holder));
+        } else {
+            emit log(tr("The lock of %1 ends: REMOTE_LOCK no longer names it").arg(holder), orange);
+        }
+    }
+    showPanel();
+    reconnectIfMoved(store);
+    emit log(tr("Reloaded %1: %2").arg(configFile_, ConfigCheck::contents(store)));
+}
+
+void Body::reconnectIfMoved(const ConfigStore &store)
+{
+    const QStringList settings = serverSettingsOf(store);
+    if (settings == serverSettings_)
+        return;
+    serverSettings_ = settings;
+    setUpStars(store);
+    if (!stars->isConnected())
+        return;
+    // The connection ends first; the new one starts once it has.
+    auto *once = new QObject(this);
+    connect(stars, &StarsClient::starsIsNotReady, once, [this, once] {
+        once->deleteLater();
+        stars->connectToStars();
+    });
+    stars->connectToStars();
 }

@@ -55,6 +55,19 @@ private:
     void showPadsState();
     // Shows what the panel's tables hold.
     void showTables();
+    // The window's views of the panel: its tables, lock, readings and Stop all; and their end.
+    void showPanel();
+    void dropPanelViews();
+    // The Reload button and Ctrl+R.
+    void setUpReload();
+    // Reads the configuration file again and, when it is clean, replaces the panel: every motion
+    // stopped first, the connection kept unless the server settings changed, the controllers
+    // matched anew, an input held across it ignored until released, the lock kept.
+    void reload();
+    [[nodiscard]] static QStringList serverSettingsOf(const ConfigStore &store);
+    void reconnectIfMoved(const ConfigStore &store);
+    // The panel-bound part of PAD_FEEDBACK.
+    void connectPadFeedback();
     // Names each mistake of the configuration in the log.
     void reportFindings(const ConfigStore &store);
     // Fills the client strip from the configuration and relays its log.
@@ -80,5 +93,10 @@ private:
     PadFeedback padFeedback {sdl3c.pads()};
     PowerWatch powerWatch {sdl3c, padFeedback};
     LockBanner *lockBanner_ = nullptr;
+    QWidget *readingsView_ = nullptr;
+    QWidget *stopAllButton_ = nullptr;
+    // The file the configuration was read from, and its server settings, for a reload.
+    QString configFile_;
+    QStringList serverSettings_;
     QLabel *noPadsL_ = nullptr;
 };

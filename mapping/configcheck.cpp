@@ -504,6 +504,14 @@ void Checker::checkAction(qsizetype entry)
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
         return;
     }
+    if (*internal == InternalCommand::Reload) {
+        if (!action.parameter.trimmed().isEmpty()) {
+            report(entry,
+                   QStringLiteral("--Reload takes no parameter; %1 is ignored")
+                       .arg(quoted(action.parameter.trimmed())));
+        }
+        return;
+    }
     // The same walk as the internal command's when it fires.
     ItemWalker names(action.parameter, ItemWalker::Quiet);
     while (!names.atEnd()) {

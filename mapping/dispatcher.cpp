@@ -127,5 +127,8 @@ void Dispatcher::runInternal(InternalCommand command, const QString &prm)
     case InternalCommand::StopAll:
         stopAll();
         break;
+    case InternalCommand::Reload:
+        emit reloadRequested();
+        break;
     }
 }

@@ -53,6 +53,8 @@ signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
     // An internal command ran: the sets' statuses and using flags may have changed.
     void setsChanged();
+    // "--RELOAD": the configuration is to be read again.
+    void reloadRequested();
     // A line that the change of the controller with SDL's instance id `pad` set off did not go
     // out: the connection did not take it, or the lock held it back.
     void pressNotSent(quint32 pad);

@@ -9,10 +9,9 @@ struct Word
 };
 
 constexpr Word words[] = {
-    {"--ACTIVE", InternalCommand::Active},
-    {"--DEACTIVE", InternalCommand::Deactive},
-    {"--SELECT", InternalCommand::Select},
-    {"--STOPALL", InternalCommand::StopAll},
+    {"--ACTIVE", InternalCommand::Active}, {"--DEACTIVE", InternalCommand::Deactive},
+    {"--SELECT", InternalCommand::Select}, {"--STOPALL", InternalCommand::StopAll},
+    {"--RELOAD", InternalCommand::Reload},
 };
 
 } // namespace

@@ -12,6 +12,7 @@ enum class InternalCommand {
     Deactive, // "--DEACTIVE": makes them inactive
     Select, // "--SELECT": the last named set alone is active
     StopAll, // "--STOPALL": every stop goes out
+    Reload, // "--RELOAD": the configuration is read again (the window does it)
 };
 
 // True for a command the program runs itself (its "--" prefix), whether it knows it or not.

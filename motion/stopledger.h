@@ -62,6 +62,8 @@ public:
 
     void setup(std::deque<Motion> motions, SendStop sendStop, Clock clock);
 
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] const QString &name(std::size_t i) const { return entries_.at(i).motion.name; }
     [[nodiscard]] State state(std::size_t i) const { return entries_.at(i).state; }
     // Moving: when the move went out; Owed or Away: when the stop it owes could first not go
     // out (kept through the tries that bounced since).

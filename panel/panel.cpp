@@ -1,10 +1,12 @@
 #include "panel.h"
 
 #include "app/configstore.h"
+#include "motion/padreading.h"
 #include "stars/amsg.h"
 #include "stars/starsclient.h"
 
 #include <QGuiApplication>
+#include <cmath>
 
 namespace {
 
@@ -24,6 +26,9 @@ Panel::Panel(const ConfigStore &store, StarsClient &client, QObject *parent)
     setUpRemoteLock(store);
     setUpReadings();
     setUpSession();
+    // Built on a connection that is logged in already (a reload): its parts start as at a log-in.
+    if (client_.isConnected())
+        session_.linkLoggedIn();
 }
 
 Panel::~Panel()
@@ -62,6 +67,7 @@ void Panel::setUpDispatch()
     connect(&replyLog_, &ReplyLog::log, this, &Panel::log);
     connect(&dispatcher_, &Dispatcher::log, this, &Panel::log);
     connect(&dispatcher_, &Dispatcher::setsChanged, this, &Panel::setsChanged);
+    connect(&dispatcher_, &Dispatcher::reloadRequested, this, &Panel::reloadRequested);
     jogEngine_.setup(jogs_.entries(),
                      [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
                          return dispatcher_.sendToNode(node, text,
@@ -78,6 +84,19 @@ void Panel::setUpDispatch()
 QList<MotionEngine *> Panel::engines()
 {
     return {&jogEngine_, &driveEngine_};
+}
+
+QString Panel::owedStop() const
+{
+    for (const MotionEngine *engine : {static_cast<const MotionEngine *>(&jogEngine_),
+                                       static_cast<const MotionEngine *>(&driveEngine_)}) {
+        const StopLedger &ledger = engine->ledger();
+        for (std::size_t i = 0; i < ledger.size(); ++i) {
+            if (ledger.owes(i))
+                return ledger.name(i);
+        }
+    }
+    return QString();
 }
 
 bool Panel::movesAnything() const
@@ -206,7 +225,22 @@ void Panel::setUpSession()
 
 void Panel::padChanged(const PadReading &pad, const QString &elementId, double value)
 {
+    if (!held_.isEmpty()) {
+        const auto key
+            = qMakePair(pad.instanceId(), buttons_.elementOf(elementId).value_or(QString()));
+        if (held_.contains(key)) {
+            // Its press was before this panel: neither it nor its release fires anything.
+            if (std::abs(value) < restBand)
+                held_.remove(key);
+            return;
+        }
+    }
     dispatcher_.padChanged(pad, elementId, value);
+}
+
+void Panel::holdUntilRest(quint32 instanceId, const QString &elementName)
+{
+    held_.insert(qMakePair(instanceId, elementName));
 }
 
 void Panel::padRemoved(const std::function<bool(quint32)> &connected)

@@ -20,6 +20,8 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <functional>
 
 class ConfigStore;
@@ -57,11 +59,18 @@ public:
     [[nodiscard]] const ReplyLog &replyLog() const { return replyLog_; }
     // The motion engines, in the order they hear every event.
     [[nodiscard]] QList<MotionEngine *> engines();
+    // The name of a motion whose stop has not gone out, or empty.
+    [[nodiscard]] QString owedStop() const;
     // Whether the configuration moves anything: then the window offers Stop all.
     [[nodiscard]] bool movesAnything() const;
 
     // A controller's element with the BUTTON id `elementId` changed to `value`.
     void padChanged(const PadReading &pad, const QString &elementId, double value);
+    // The element (SDL's name for it) of a controller is out of rest as this panel starts (held
+    // across a reload): its changes fire nothing until it has been back at rest.
+    void holdUntilRest(quint32 instanceId, const QString &elementName);
+    // How far from 0 an element may read and count as at rest.
+    static constexpr double restBand = 0.1;
     // A controller went away; `connected` tells which instance ids are still there.
     void padRemoved(const std::function<bool(quint32 instanceId)> &connected);
     // The program closes: every moving motor stops, and nothing moves afterwards.
@@ -71,6 +80,8 @@ signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
     // The action sets' statuses may have changed.
     void setsChanged();
+    // An action asked for the configuration to be read again ("--Reload").
+    void reloadRequested();
 
 private:
     void loadTables(const ConfigStore &store);
@@ -104,4 +115,6 @@ private:
     Session session_;
     ReplyLog replyLog_;
     NodeFollower nodeFollower_;
+    // Controller elements held since before this panel: instance id and SDL element name.
+    QSet<QPair<quint32, QString>> held_;
 };
