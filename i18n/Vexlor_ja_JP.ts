@@ -223,6 +223,17 @@
         <source>%1 did not say its motor stopped within %2 s: %3 stays at rest until its input is back at rest</source>
         <translation>%1 から %2 秒以内にモータ停止の知らせがありません: 入力が中立に戻るまで %3 は動かしません</translation>
     </message>
+    <message>
+        <source>%1 moved for %2 s, its longest move: stopped until its input is back at rest</source>
+        <translation>%1 が最長移動時間の %2 秒動きました: 入力が中立に戻るまで停止します</translation>
+    </message>
+</context>
+<context>
+    <name>JogEngine</name>
+    <message>
+        <source>%1 moved for %2 s, its longest move: stopped until its stick is back at rest</source>
+        <translation>%1 が最長移動時間の %2 秒動きました: スティックが中立に戻るまで停止します</translation>
+    </message>
 </context>
 <context>
     <name>DriveTable</name>

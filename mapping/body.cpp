@@ -167,6 +167,7 @@ void Body::loadTables(const ConfigStore &store)
     controllers.load(store);
     jogs.load(store, actions, buttons, controllers);
     drives.load(store, actions, buttons, controllers);
+    stopAllLines.load(store);
     actionSets.load(store, actions, &jogs, &drives);
     assigns.load(store, actions);
     watches.load(store);
@@ -245,12 +246,17 @@ void Body::setUpDispatch()
                           return dispatcher.sendToNode(node, text,
                                                        kind == DriveEngine::LineKind::Stop);
                       });
+    stopAllEngine.setup(stopAllLines.entries(), [this](const QString &node, const QString &text) {
+        return dispatcher.sendToNode(node, text, true);
+    });
+    for (MotionEngine *engine : engines())
+        engine->setGroups(groups);
     dispatcher.setEngines(engines());
 }
 
 QList<MotionEngine *> Body::engines()
 {
-    return {&jogEngine, &driveEngine};
+    return {&jogEngine, &driveEngine, &stopAllEngine};
 }
 
 void Body::setUpMotion()
@@ -346,7 +352,7 @@ void Body::setUpSession()
 
 bool Body::movesAnything() const
 {
-    return !jogs.entries().empty() || !drives.isEmpty();
+    return !jogs.entries().empty() || !drives.isEmpty() || !stopAllLines.entries().empty();
 }
 
 void Body::setUpStopAll()

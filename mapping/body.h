@@ -14,6 +14,9 @@
 #include "motion/drivetable.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
+#include "motion/motiongroups.h"
+#include "motion/stopallengine.h"
+#include "motion/stopalltable.h"
 #include "nodes/nodefollower.h"
 #include "nodes/replylog.h"
 #include "readings/watcher.h"
@@ -106,9 +109,13 @@ private:
     ButtonCatalogue buttons;
     AssignTable assigns;
     JogTable jogs;
+    // Shared by every engine: a group may hold motions of every kind.
+    MotionGroups groups;
     JogEngine jogEngine;
     DriveTable drives;
     DriveEngine driveEngine;
+    StopAllTable stopAllLines;
+    StopAllEngine stopAllEngine;
     WatchTable watches;
     Watcher watcher;
     RemoteLock remoteLock;

@@ -16,6 +16,7 @@
 #include "mapping/controllercatalogue.h"
 #include "motion/drivetable.h"
 #include "motion/jogtable.h"
+#include "motion/stopalltable.h"
 #include "readings/watchtable.h"
 
 #include <QHash>
@@ -244,6 +245,9 @@ private:
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
     void checkDrive(qsizetype entry);
+    void checkStopAll(qsizetype entry);
+    // Whether a STOP_ALL line that the table takes is there.
+    [[nodiscard]] bool anyStopAllLine() const;
     // The SDL element name of a BUTTON id, as the tables look it up.
     [[nodiscard]] std::optional<QString> elementOf(const QString &id) const;
     void checkDeadzone(qsizetype entry);
@@ -300,6 +304,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"ASSIGN", &Checker::checkAssign},
         {"JOG", &Checker::checkJog},
         {"DRIVE", &Checker::checkDrive},
+        {"STOP_ALL", &Checker::checkStopAll},
         {"ASSIGN_ONCE", &Checker::checkAssign},
         {"AXIS_DEADZONE", &Checker::checkDeadzone},
         {"WATCH", &Checker::checkWatch},
@@ -495,8 +500,10 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list().isEmpty() && drives_.list().isEmpty())
-            report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
+        if (jogs_.list().isEmpty() && drives_.list().isEmpty() && !anyStopAllLine())
+            report(entry,
+                   QStringLiteral("--StopAll: there is no JOG, DRIVE or STOP_ALL line, it "
+                                  "sends nothing"));
         return;
     }
     if (word != QLatin1String("--ACTIVE") && word != QLatin1String("--DEACTIVE")
@@ -596,6 +603,22 @@ void Checker::checkDrive(qsizetype entry)
         report(entry, problem);
 }
 
+void Checker::checkStopAll(qsizetype entry)
+{
+    for (const QString &problem : StopAllTable::read(store_.entryRest(entry)).problems)
+        report(entry, problem);
+}
+
+bool Checker::anyStopAllLine() const
+{
+    for (qsizetype i = 0; i < store_.entryCount(); ++i) {
+        if (store_.entryKey(i).toUpper() == QLatin1String("STOP_ALL")
+            && StopAllTable::read(store_.entryRest(i)).problems.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 std::optional<QString> Checker::elementOf(const QString &id) const
 {
     const auto found = buttonElements_.constFind(id);
@@ -693,6 +716,7 @@ QString ConfigCheck::contents(const ConfigStore &store)
                  {"ASSIGN", "assignment", "assignments"},
                  {"JOG", "jog", "jogs"},
                  {"DRIVE", "drive", "drives"},
+                 {"STOP_ALL", "Stop all line", "Stop all lines"},
                  {"WATCH", "reading", "readings"}};
     QStringList parts;
     for (const auto &kind : kinds) {

@@ -28,6 +28,10 @@ QString Drive::optionsText() const
         options.append(QStringLiteral("busy=") + busyEvent);
     if (waitSeconds != 5.0)
         options.append(QStringLiteral("wait=") + number(waitSeconds));
+    if (timeoutSeconds > 0)
+        options.append(QStringLiteral("timeout=") + number(timeoutSeconds));
+    if (!group.isEmpty())
+        options.append(QStringLiteral("group=") + group);
     return options.join(u' ');
 }
 

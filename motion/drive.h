@@ -46,6 +46,11 @@ struct Drive
     // The event whose "0" says the motor has stopped.
     QString busyEvent = QStringLiteral("ChangedIsBusy");
     double waitSeconds = 5.0;
+    // A move stops when it has lasted this long (0: never) and moves again only after its input
+    // was back at rest.
+    double timeoutSeconds = 0.0;
+    // Within a group at most one motion moves (empty: none).
+    QString group;
 
     // Whether the drive may move; the action sets switch it as they switch actions.
     bool inUse = true;

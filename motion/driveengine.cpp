@@ -14,6 +14,12 @@
 namespace {
 
 const QColor red(255, 0, 0);
+const QColor orange(255, 165, 0);
+
+qint64 nsOf(double seconds)
+{
+    return qint64(std::llround(seconds * 1e9));
+}
 
 // A node's answer names the command by its first word.
 QString firstWord(const QString &text)
@@ -102,6 +108,8 @@ void DriveEngine::follow(std::size_t i, const PadReading &pad)
         wanted = -wanted;
     if (!held)
         wanted = 0;
+    if (wanted == 0)
+        groups().release(drive.group, drive.id);
     if (wanted == motion.wanted && motion.depth == depth)
         return;
     const bool turned = wanted != motion.wanted;
@@ -119,6 +127,11 @@ void DriveEngine::inputChanged(std::size_t i)
     case State::Rest:
         if (motion.wanted == 0 || !drive.inUse)
             return;
+        // Another motion of the group moves: this one stays still until its input has rested.
+        if (!groups().claim(drive.group, drive.id)) {
+            setState(i, State::Blocked);
+            return;
+        }
         if (drive.settleMs > 0)
             setState(i, State::Settling);
         else
@@ -203,6 +216,7 @@ void DriveEngine::startMove(std::size_t i)
     motion.sinceNs = clock_();
     ledger_.moved(i);
     setState(i, State::Moving);
+    schedule();
 }
 
 bool DriveEngine::sendStopLine(std::size_t i)
@@ -276,6 +290,7 @@ void DriveEngine::padRemoved(const std::function<bool(quint32)> &connected)
         // SDL usually reports the input back at rest first; then the drive has stopped already.
         if (connected(motion.source) || motion.wanted == 0)
             continue;
+        groups().release((*drives_)[i].group, (*drives_)[i].id);
         motion.wanted = 0;
         motion.depth = 0.0;
         inputChanged(i);
@@ -477,6 +492,14 @@ void DriveEngine::tick()
             } else {
                 tryMove(i);
             }
+        } else if (motion.state == State::Moving && drive.timeoutSeconds > 0
+                   && now - motion.sinceNs >= nsOf(drive.timeoutSeconds)) {
+            // A stuck stick or a wedged button must not run the motor to its limit.
+            emit log(tr("%1 moved for %2 s, its longest move: stopped until its input is back at "
+                        "rest")
+                         .arg(drive.name, QString::number(drive.timeoutSeconds)),
+                     orange);
+            stopNow(i);
         }
     }
     schedule();
@@ -517,6 +540,8 @@ void DriveEngine::schedule()
             consider(motion.sinceNs + qint64(std::llround(drive.waitSeconds * 1e9)));
             consider(std::max(motion.newsNs, motion.asked ? motion.askedNs : 0) + askAfterNs);
         }
+        if (motion.state == State::Moving && drive.timeoutSeconds > 0)
+            consider(motion.sinceNs + nsOf(drive.timeoutSeconds));
     }
     if (!earliest) {
         timer_.stop();

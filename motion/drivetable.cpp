@@ -73,6 +73,7 @@ void readOptions(ItemWalker &walk, Drive &drive, QStringList &problems)
     options.number(QStringLiteral("wait"), drive.waitSeconds, Drive::minWaitSeconds,
                    Drive::maxWaitSeconds, false,
                    QStringLiteral("a number of seconds from 0.5 to 60"));
+    LineChecks::motionOptions(options, drive.timeoutSeconds, drive.group);
     options.read(walk);
 
     if (options.given(QStringLiteral("fast_at")) && !options.given(QStringLiteral("fast")))

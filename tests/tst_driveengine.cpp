@@ -61,6 +61,10 @@ private slots:
     void stopCauses();
     void owedStops_data();
     void owedStops();
+    void longestMove_data();
+    void longestMove();
+    void oneOfAGroupMoves_data();
+    void oneOfAGroupMoves();
     void heldStickSendsNothing();
     void stopAllSendsEveryDrive();
     void nodeLeftSaysWhetherADriveMoved();
@@ -75,7 +79,9 @@ private:
     void addColumns();
     void check();
     [[nodiscard]] QStringList texts() const;
-    [[nodiscard]] QStringList redLines() const;
+    [[nodiscard]] QStringList linesIn(const QColor &colour) const;
+    [[nodiscard]] QStringList redLines() const { return linesIn(QColor(255, 0, 0)); }
+    [[nodiscard]] QStringList orangeLines() const { return linesIn(QColor(255, 165, 0)); }
 
     std::deque<Action> actions_;
     std::deque<Drive> drives_;
@@ -194,11 +200,11 @@ QStringList tst_DriveEngine::texts() const
     return sent_;
 }
 
-QStringList tst_DriveEngine::redLines() const
+QStringList tst_DriveEngine::linesIn(const QColor &colour) const
 {
     QStringList lines;
     for (const QList<QVariant> &args : *logSpy_) {
-        if (args.at(1).value<QColor>() == QColor(255, 0, 0))
+        if (args.at(1).value<QColor>() == colour)
             lines.append(args.at(0).toString());
     }
     return lines;
@@ -513,6 +519,92 @@ void tst_DriveEngine::owedStops()
 }
 
 // A stick held out for ten seconds, wandering, while the node reports its position: one line.
+void tst_DriveEngine::longestMove_data()
+{
+    addColumns();
+    QTest::addColumn<int>("told");
+
+    QTest::newRow("a held stick stops at its timeout")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+1999", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a stick held on moves nothing more")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+2000", busy0, "A_LX=0.9", "+3000"}
+        << QStringList {cw, stop} << State::Blocked << 1;
+    QTest::newRow("back at rest it moves again, with a new longest move")
+        << head + "timeout=2"
+        << QStringList {"A_LX=0.8", "+2000", "A_LX=0", busy0, "A_LX=-0.8", "+1500", "+500"}
+        << QStringList {cw, stop, ccw, stop} << State::Blocked << 2;
+    QTest::newRow("a move back at rest in time is a plain stop")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+1900", "A_LX=0", "+5000"}
+        << QStringList {cw, stop} << State::Rest << 0;
+    QTest::newRow("a wedged button")
+        << buttons + "timeout=0.5" << QStringList {"B_R=1", "+500", "+1000"}
+        << QStringList {cw, stop} << State::Blocked << 1;
+    QTest::newRow("no timeout: the move goes on")
+        << head << QStringList {"A_LX=0.8", "+100000"} << QStringList {cw} << State::Moving << 0;
+}
+
+// A move that lasted timeout= seconds is stopped, said in orange, and moves again only after its
+// input was back at rest.
+void tst_DriveEngine::longestMove()
+{
+    QFETCH(int, told);
+    check();
+    QCOMPARE(orangeLines().size(), told);
+    if (told > 0)
+        QVERIFY2(orangeLines().constFirst().contains(QLatin1String("X drive")),
+                 qPrintable(orangeLines().constFirst()));
+}
+
+void tst_DriveEngine::oneOfAGroupMoves_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString x = head + "group=XY";
+    const QString y
+        = QStringLiteral("Y \"Y drive\" C1 A_LY Stage1.Y1 ScanCw ScanCcw Stop group=XY");
+    const QString yAlone = QStringLiteral("Y \"Y drive\" C1 A_LY Stage1.Y1 ScanCw ScanCcw Stop");
+    const QString ycw = QStringLiteral("Stage1.Y1 ScanCw");
+    const QString ystop = QStringLiteral("Stage1.Y1 Stop");
+
+    QTest::newRow("a diagonal push moves the first axis only")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LY=0.9"}
+        << QStringList {cw};
+    QTest::newRow("the other axis waits for its own rest, not queued")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "+1000"}
+        << QStringList {cw, stop};
+    QTest::newRow("after the holder's rest the other axis moves from rest")
+        << QStringList {x, y}
+        << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "A_LY=0", "A_LY=0.7"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("the holder keeps the group through a reversal")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LX=-0.7", busy0, "A_LY=0.7"}
+        << QStringList {cw, stop, ccw};
+    QTest::newRow("a timed-out holder keeps the group until its rest")
+        << QStringList {x + " timeout=1", y}
+        << QStringList {"A_LX=0.7", "+1000", "A_LY=0.7", "A_LY=0", "A_LX=0", "A_LY=0.6"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("an unplugged holder frees the group")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "unplug", "A_LY=0.7"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("without a group both axes move")
+        << QStringList {head, yAlone} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "A_LY=0"}
+        << QStringList {cw, ycw, stop, ystop};
+}
+
+// Within a group one motion moves: the first out of rest, until it is back at rest.
+void tst_DriveEngine::oneOfAGroupMoves()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    start(lines);
+    run(steps);
+    QCOMPARE(texts(), expected);
+}
+
 void tst_DriveEngine::heldStickSendsNothing()
 {
     start({head + QStringLiteral("speed=Slow")});
