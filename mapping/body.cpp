@@ -290,6 +290,10 @@ void Body::setUpReadings()
     connect(&watcher, &Watcher::log, this, &Body::log);
     if (!watches.isEmpty())
         insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
+    // The drives' soft limits read the motors' positions from the readings.
+    driveEngine.setPositions([this](const QString &id) { return watcher.position(id); });
+    connect(&watcher, &Watcher::readingChanged, &driveEngine,
+            [this](int w) { driveEngine.positionChanged(watcher.watch(w).id); });
 
     QStringList watched;
     for (const Watch &w : watches.entries())

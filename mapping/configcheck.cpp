@@ -601,6 +601,18 @@ void Checker::checkDrive(qsizetype entry)
     const DriveTable::Reading reading = DriveTable::read(store_.entryRest(entry), names);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
+    const QString &position = reading.drive.positionId;
+    if (position.isEmpty())
+        return;
+    // The soft limits read a WATCH line's reading, wherever the line stands in the files.
+    for (qsizetype i = 0; i < store_.entryCount(); ++i) {
+        if (store_.entryKey(i).toUpper() == QLatin1String("WATCH")
+            && ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next() == position)
+            return;
+    }
+    report(
+        entry,
+        QStringLiteral("position= names no WATCH line: %1 does not exist").arg(quoted(position)));
 }
 
 void Checker::checkStopAll(qsizetype entry)

@@ -32,6 +32,15 @@ QString Drive::optionsText() const
         options.append(QStringLiteral("timeout=") + number(timeoutSeconds));
     if (!group.isEmpty())
         options.append(QStringLiteral("group=") + group);
+    if (!positionId.isEmpty()) {
+        options.append(QStringLiteral("position=") + positionId);
+        if (softMin)
+            options.append(QStringLiteral("min=") + number(*softMin));
+        if (softMax)
+            options.append(QStringLiteral("max=") + number(*softMax));
+        if (margin != defaultMargin)
+            options.append(QStringLiteral("margin=") + number(margin));
+    }
     return options.join(u' ');
 }
 

@@ -470,6 +470,32 @@ void tst_ConfigCheck::motionOptionBounds_data()
         QTest::addRow("%s group= empty", table)
             << line + "group=" << QStringList {"main.cfg:7: group= names no group"};
     }
+    const QByteArray watch = "WATCH St \"X\" Stage2X ask=GetValue\n";
+    const QByteArray limited = watch + drive + "position=St ";
+    QTest::newRow("DRIVE soft limits") << limited + "min=-10.5 max=2000 margin=3" << QStringList();
+    QTest::newRow("DRIVE max= alone") << limited + "max=2000" << QStringList();
+    QTest::newRow("DRIVE min= alone") << limited + "min=-1e3" << QStringList();
+    QTest::newRow("DRIVE soft limits on a WATCH further down")
+        << drive + "position=St max=1\n" + watch << QStringList();
+    QTest::newRow("DRIVE position= without a bound")
+        << limited
+        << QStringList {"main.cfg:8: position= without min= or max=: nothing is bounded"};
+    QTest::newRow("DRIVE bounds without position=")
+        << drive + "max=3" << QStringList {"main.cfg:7: min=, max= and margin= need position="};
+    QTest::newRow("DRIVE margin= without position=")
+        << drive + "margin=3" << QStringList {"main.cfg:7: min=, max= and margin= need position="};
+    QTest::newRow("DRIVE min= not below max=")
+        << limited + "min=5 max=5" << QStringList {"main.cfg:8: min= must lie below max="};
+    QTest::newRow("DRIVE max= not a number")
+        << limited + "max=far" << QStringList {"main.cfg:8: max \"far\" is not a number"};
+    QTest::newRow("DRIVE min= not finite")
+        << limited + "min=-inf" << QStringList {"main.cfg:8: min \"-inf\" is not a number"};
+    QTest::newRow("DRIVE margin= below 0")
+        << limited + "max=5 margin=-1"
+        << QStringList {"main.cfg:8: margin \"-1\" is not a number from 0 up"};
+    QTest::newRow("DRIVE position= of no WATCH line")
+        << drive + "position=Nope max=5"
+        << QStringList {"main.cfg:7: position= names no WATCH line: \"Nope\" does not exist"};
     QTest::newRow("STOP_ALL") << QByteArray("STOP_ALL Stage1.X1 Stop") << QStringList();
     QTest::newRow("STOP_ALL with a quoted command")
         << QByteArray("STOP_ALL Scan1 \"Abort now\"") << QStringList();

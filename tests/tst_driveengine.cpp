@@ -65,6 +65,8 @@ private slots:
     void longestMove();
     void oneOfAGroupMoves_data();
     void oneOfAGroupMoves();
+    void softLimits_data();
+    void softLimits();
     void heldStickSendsNothing();
     void stopAllSendsEveryDrive();
     void nodeLeftSaysWhetherADriveMoved();
@@ -89,6 +91,8 @@ private:
     std::unique_ptr<QSignalSpy> logSpy_;
     qint64 now_ = 0;
     bool sendFails_ = false;
+    // The position of the reading "St"; none: not known.
+    std::optional<double> position_;
     QStringList sent_;
     QList<Kind> kinds_;
     FakePad pad_ {QStringLiteral("C1"), 7};
@@ -102,6 +106,7 @@ void tst_DriveEngine::init()
     actions_.clear();
     now_ = 1000 * ms;
     sendFails_ = false;
+    position_.reset();
     sent_.clear();
     kinds_.clear();
     pad_ = FakePad(QStringLiteral("C1"), 7);
@@ -138,6 +143,8 @@ void tst_DriveEngine::start(const QStringList &lines)
         kinds_.append(kind);
         return true;
     });
+    engine_->setPositions(
+        [this](const QString &id) { return id == QLatin1String("St") ? position_ : std::nullopt; });
     logSpy_ = std::make_unique<QSignalSpy>(engine_.get(), &DriveEngine::log);
 }
 
@@ -164,6 +171,11 @@ void tst_DriveEngine::run(const QStringList &steps)
             engine_->nodeLeft(step.mid(5));
         } else if (step.startsWith(QLatin1String("back:"))) {
             engine_->nodeReturned(step.mid(5));
+        } else if (step.startsWith(QLatin1String("pos="))) {
+            bool ok = false;
+            const double value = step.mid(4).toDouble(&ok);
+            position_ = ok ? std::optional<double>(value) : std::nullopt;
+            engine_->positionChanged(QStringLiteral("St"));
         } else if (step.contains(u'=')) {
             const QString element = step.section(u'=', 0, 0);
             pad_.set(element, step.section(u'=', 1).toDouble());
@@ -603,6 +615,63 @@ void tst_DriveEngine::oneOfAGroupMoves()
     start(lines);
     run(steps);
     QCOMPARE(texts(), expected);
+}
+
+void tst_DriveEngine::softLimits_data()
+{
+    addColumns();
+    QTest::addColumn<int>("told");
+
+    const QString bounded = head + "position=St min=-50 max=100";
+    // From 0 at 100 a second: the stop goes out 0.1 s of travel (10) before max.
+    const QStringList toward {"pos=0", "A_LX=0.8", "+500", "pos=50"};
+    QTest::newRow("stops ahead of max at the reports' speed")
+        << bounded << toward + QStringList {"+399", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a report closer than the stop point stops at once")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+500", "pos=95"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a margin stops it earlier")
+        << bounded + " margin=20" << toward + QStringList {"+199", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("toward min") << bounded << QStringList {"pos=0",   "A_LX=-0.8", "+500",
+                                                           "pos=-25", "+399",      "+1"}
+                                << QStringList {ccw, stop} << State::Blocked << 1;
+    QTest::newRow("not again toward the bound it stopped at")
+        << bounded << toward + QStringList {"+400", "A_LX=0", busy0, "pos=94.5", "A_LX=0.8"}
+        << QStringList {cw, stop} << State::Blocked << 2;
+    QTest::newRow("away from it after a stop there")
+        << bounded << toward + QStringList {"+400", "A_LX=0", busy0, "pos=94.5", "A_LX=-0.8"}
+        << QStringList {cw, stop, ccw} << State::Moving << 1;
+    QTest::newRow("no move toward a bound at it")
+        << bounded << QStringList {"pos=100", "A_LX=0.8"} << QStringList {} << State::Blocked << 1;
+    QTest::newRow("no move toward a bound beyond it")
+        << bounded << QStringList {"pos=-60", "A_LX=-0.8"} << QStringList {} << State::Blocked << 1;
+    QTest::newRow("away from a bound it is beyond")
+        << bounded << QStringList {"pos=130", "A_LX=-0.8"} << QStringList {ccw} << State::Moving
+        << 0;
+    QTest::newRow("position not known: no move toward a bound, said once")
+        << bounded << QStringList {"A_LX=0.8", "A_LX=0", "A_LX=0.8", "A_LX=0", "A_LX=-0.8"}
+        << QStringList {} << State::Blocked << 1;
+    QTest::newRow("position not known: the unbounded side moves")
+        << head + "position=St max=100" << QStringList {"A_LX=-0.8", "+100000"} << QStringList {ccw}
+        << State::Moving << 0;
+    QTest::newRow("position lost while moving toward a bound")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+200", "pos=?"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("inside the bounds the move goes on")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+500", "pos=10", "+500", "pos=20", "+500"}
+        << QStringList {cw} << State::Moving << 0;
+}
+
+// position= min= max=: a move toward a bound stops early enough to come to rest inside it, from
+// the reports' speed between them; it does not start at or beyond a bound or while the position
+// is not known, and a move away is always allowed.
+void tst_DriveEngine::softLimits()
+{
+    QFETCH(int, told);
+    check();
+    QCOMPARE(orangeLines().size(), told);
 }
 
 void tst_DriveEngine::heldStickSendsNothing()
