@@ -13,7 +13,9 @@
 #include "tools/starslite/starsserver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +69,7 @@ private slots:
     void nodeLeavesWhileMoving();
     void refusedMoveEndsIt();
     void drivesWindow();
+    void longestMoveOnTheStage();
     void softLimitStopsInside_data();
     void softLimitStopsInside();
 
@@ -379,6 +382,35 @@ void tst_Drive::drivesWindow()
     QCOMPARE(rowTexts(*shown, 1, 9),
              QStringList({"X drive", "C1", "A_LX", "Stage1.X1", "ScanCw", "ScanCcw", "Stop",
                           QString(), "1"}));
+}
+
+// A stick held out on a drive with timeout=2: the stage gets the stop two seconds after the
+// move, the log says why, and the stick held on moves nothing more. The time is printed.
+void tst_Drive::longestMoveOnTheStage()
+{
+    start("CONTROLLER C1 \"*\" \"*\"\nBUTTON A_LX leftx \"Left X\"\n"
+          "DRIVE Dr \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop timeout=2\n");
+    auto pad = plugIn();
+    QVERIFY(pad);
+    QElapsedTimer clock;
+    clock.start();
+    QHash<QByteArray, qint64> arrived;
+    connect(stage_.get(), &StageNode::lineReceived, this,
+            [&](const QByteArray &line) { arrived.insert(line, clock.nsecsElapsed()); });
+    QVERIFY(moveStick(*pad, 0.9));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.contains(stop), 10000);
+    QVERIFY(arrived.contains(scanCw));
+    const double seconds = double(arrived.value(stop) - arrived.value(scanCw)) / 1e9;
+    qInfo("timeout=2: the stop reached the stage %.3f s after the move", seconds);
+    // Not at once: the move's line may reach the stage later than the stop's, by up to a poll.
+    QVERIFY2(seconds > 1.5, qPrintable(QString::number(seconds)));
+    QVERIFY(logText().contains(
+        QStringLiteral("X drive moved for 2 s, its longest move: stopped until its input is back "
+                       "at rest")));
+    // Held on: the motor stays still.
+    QVERIFY(moveStick(*pad, 1.0));
+    QTRY_VERIFY(fromStage().contains("Stage1.X1>System _ChangedIsBusy 0"));
+    QCOMPARE(toStage(), (QList<QByteArray> {scanCw, stop}));
 }
 
 void tst_Drive::softLimitStopsInside_data()
