@@ -187,7 +187,7 @@ int run(int seconds, int rate, bool texts)
     if (!panel)
         return fail("the window has no Readings panel");
     server.run([&](StarsServer &s) { node->connectTo(s.port()); });
-    if (!waitUntil([&] { return body.stars_->isConnected() && node->ready(); }, 10000))
+    if (!waitUntil([&] { return body.stars_->client()->isConnected() && node->ready(); }, 10000))
         return fail("the program or the node did not log in");
     // Settled: the window laid out and painted once.
     runEventLoopFor(500);

@@ -608,6 +608,9 @@
         <source>localhost</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>StarsClient</name>
     <message>
         <source>not connected</source>
         <translation>未接続</translation>

@@ -208,32 +208,29 @@ void Body::reportFindings(const ConfigStore &store)
 
 void Body::setUpStars(const ConfigStore &store)
 {
-    stars = stars_;
-    stars->nameOnStarsLE->setText(
-        store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
-    stars->keyFileLE->setText(
-        store.value(QStringLiteral("Key_File_Name"), QStringLiteral("Vexlor.key")));
-    stars->hostLE->setText(
-        store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
-    stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
+    stars = stars_->client();
+    stars->setNodeName(store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
+    stars->setKeyFile(store.value(QStringLiteral("Key_File_Name"), QStringLiteral("Vexlor.key")));
+    stars->setHost(store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
+    stars->setPort(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
     // A value that is not a number of seconds is one of the findings above.
     stars->setReconnectInterval(
         Settings::reconnect(store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0")))
             .seconds
         * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
-    connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
+    connect(stars, qOverload<const QString &, const QColor &>(&StarsClient::log), this, &Body::log);
 }
 
 void Body::setUpDispatch()
 {
     dispatcher.setSender([this](const QString &node, const QString &text) {
-        const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
-        if (sent == Stars::SendResult::Written)
+        const StarsClient::SendResult sent = stars->sendCommand(QString(), node, text);
+        if (sent == StarsClient::SendResult::Written)
             replyLog.sent(node, text);
-        return Stars::reasonText(sent);
+        return StarsClient::reasonText(sent);
     });
-    connect(stars, &Stars::anyAns, &replyLog, &ReplyLog::takeReply);
+    connect(stars, &StarsClient::anyAns, &replyLog, &ReplyLog::takeReply);
     connect(&replyLog, &ReplyLog::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::log, this, &Body::log);
     connect(&dispatcher, &Dispatcher::setsChanged, this, &Body::showSetStatus);
@@ -265,13 +262,13 @@ void Body::setUpMotion()
         connect(engine, &MotionEngine::log, this, &Body::log);
         // The nodes' answers to the motions' lines, their events, and the server's word that a
         // node is down.
-        connect(stars, &Stars::anyAns, engine, &MotionEngine::takeMessage);
-        connect(stars, &Stars::anyEvent, engine, &MotionEngine::takeMessage);
+        connect(stars, &StarsClient::anyAns, engine, &MotionEngine::takeMessage);
+        connect(stars, &StarsClient::anyEvent, engine, &MotionEngine::takeMessage);
         // The user disconnects: moving motors stop while the connection still takes lines. A
         // stop lost with the connection is owed to the next log-in.
-        connect(stars, &Stars::aboutToClose, engine, &MotionEngine::haltAll);
-        connect(stars, &Stars::flushed, engine, &MotionEngine::flushed);
-        connect(stars, &Stars::unflushedLost, engine, &MotionEngine::unflushedLost);
+        connect(stars, &StarsClient::aboutToClose, engine, &MotionEngine::haltAll);
+        connect(stars, &StarsClient::flushed, engine, &MotionEngine::flushed);
+        connect(stars, &StarsClient::unflushedLost, engine, &MotionEngine::unflushedLost);
         // The session ends: the session manager may end the program without a close.
 #ifndef QT_NO_SESSIONMANAGER
         connect(qGuiApp, &QGuiApplication::commitDataRequest, engine, &MotionEngine::haltAll);
@@ -283,10 +280,10 @@ void Body::setUpMotion()
 void Body::setUpReadings()
 {
     watcher.setup(watches, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        return stars->sendCommand(QString(), node, text) == StarsClient::SendResult::Written;
     });
-    connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
-    connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
+    connect(stars, &StarsClient::anyEvent, &watcher, &Watcher::takeEvent);
+    connect(stars, &StarsClient::anyAns, &watcher, &Watcher::takeAnswer);
     connect(&watcher, &Watcher::log, this, &Body::log);
     if (!watches.isEmpty())
         insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
@@ -303,10 +300,10 @@ void Body::setUpReadings()
     for (const MotionEngine *engine : engines())
         moved += engine->nodes();
     nodeFollower.setup(watched + moved, watched, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        return stars->sendCommand(QString(), node, text) == StarsClient::SendResult::Written;
     });
-    connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
-    connect(stars, &Stars::anyAns, &nodeFollower, &NodeFollower::takeAnswer);
+    connect(stars, &StarsClient::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
+    connect(stars, &StarsClient::anyAns, &nodeFollower, &NodeFollower::takeAnswer);
     // A stop the server bounced at the log-in goes again once the server follows its node: the
     // node may have come back in between, and then no word of its return comes.
     connect(&nodeFollower, &NodeFollower::nodeFollowed, this, [this](const QString &node) {
@@ -350,8 +347,8 @@ void Body::setUpSession()
         session.addPart([engine] { engine->loggedIn(); }, [] {});
     session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
     session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
-    connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
-    connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
+    connect(stars, &StarsClient::starsIsReady, &session, &Session::linkLoggedIn);
+    connect(stars, &StarsClient::starsIsNotReady, &session, &Session::linkEnded);
 }
 
 bool Body::movesAnything() const
@@ -472,7 +469,7 @@ void Body::setUpPadFeedback(const ConfigStore &store)
         PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
     if (!padFeedback.isEnabled())
         return;
-    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+    connect(stars, &StarsClient::shownStateChanged, &padFeedback, [this](int state) {
         switch (state) {
         case ConnectStat::Connected:
             padFeedback.setConnection(PadFeedback::Connection::LoggedIn);

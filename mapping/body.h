@@ -31,7 +31,7 @@ class ConfigStore;
 class LockBanner;
 class QLabel;
 class Pad;
-class Stars;
+class StarsClient;
 
 // The main window. It owns the controller pump, the configuration tables with their windows and,
 // through its form, the client strip and the log panel, and wires them: controller changes go
@@ -99,7 +99,7 @@ private:
     void nodeReturned(const QString &node);
 
     // Declaration order is construction order; destruction runs the other way.
-    Stars *stars = nullptr;
+    StarsClient *stars = nullptr;
     SDL3c sdl3c;
     PadFeedback padFeedback {sdl3c.pads()};
     PowerWatch powerWatch {sdl3c, padFeedback};

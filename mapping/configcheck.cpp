@@ -14,6 +14,7 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/internalcommand.h"
 #include "motion/drivetable.h"
 #include "motion/jogtable.h"
 #include "motion/stopalltable.h"
@@ -491,10 +492,14 @@ void Checker::checkAction(qsizetype entry)
 {
     const Action action = ActionTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
     const QString &command = action.command;
-    if (!command.startsWith(QLatin1String("--")))
+    if (!isInternalCommand(command))
         return;
-    const QString word = command.toUpper();
-    if (word == QLatin1String("--STOPALL")) {
+    const std::optional<InternalCommand> internal = internalCommandOf(command);
+    if (!internal) {
+        report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
+        return;
+    }
+    if (*internal == InternalCommand::StopAll) {
         if (!action.parameter.trimmed().isEmpty()) {
             report(entry,
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
@@ -504,11 +509,6 @@ void Checker::checkAction(qsizetype entry)
             report(entry,
                    QStringLiteral("--StopAll: there is no JOG, DRIVE or STOP_ALL line, it "
                                   "sends nothing"));
-        return;
-    }
-    if (word != QLatin1String("--ACTIVE") && word != QLatin1String("--DEACTIVE")
-        && word != QLatin1String("--SELECT")) {
-        report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
         return;
     }
     // The same walk as the internal command's when it fires.
