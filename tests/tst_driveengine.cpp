@@ -7,6 +7,10 @@
 #include "motion/drive.h"
 #include "motion/driveengine.h"
 #include "motion/drivetable.h"
+#include "motion/jog.h"
+#include "motion/jogengine.h"
+#include "motion/jogtable.h"
+#include "motion/motiongroups.h"
 #include "stars/amsg.h"
 
 #include <QHash>
@@ -65,6 +69,7 @@ private slots:
     void longestMove();
     void oneOfAGroupMoves_data();
     void oneOfAGroupMoves();
+    void groupSharedWithAJog();
     void softLimits_data();
     void softLimits();
     void heldStickSendsNothing();
@@ -615,6 +620,46 @@ void tst_DriveEngine::oneOfAGroupMoves()
     start(lines);
     run(steps);
     QCOMPARE(texts(), expected);
+}
+
+// A jog and a drive of one group, on the two axes of one stick, through one MotionGroups as the
+// main window shares it: the first out of rest holds the other still, whatever its kind.
+void tst_DriveEngine::groupSharedWithAJog()
+{
+    start({head + "group=XY"});
+    MotionGroups groups;
+    engine_->setGroups(groups);
+    JogTable::Names names;
+    names.hasController = driveFixtureNames().hasController;
+    names.elementOf = driveFixtureNames().elementOf;
+    const JogTable::Reading reading = JogTable::read(
+        "J \"Y jog\" C1 A_LY Stage1.Y1 \"MoveAt {value}\" Stop max=100 group=XY", names);
+    QCOMPARE(reading.problems, QStringList());
+    std::deque<Jog> jogs {reading.jog};
+    JogEngine jogEngine;
+    jogEngine.setGroups(groups);
+    jogEngine.setClock([this] { return now_; });
+    jogEngine.setup(jogs, [this](const QString &node, const QString &text, JogEngine::LineKind) {
+        sent_.append(node + u' ' + text);
+        return true;
+    });
+    const auto move = [&](const char *axis, double v) {
+        pad_.set(QLatin1String(axis), v);
+        engine_->padChanged(pad_, QLatin1String(axis));
+        jogEngine.padChanged(pad_, QLatin1String(axis));
+    };
+
+    move("A_LX", 0.7);
+    move("A_LY", 0.55);
+    QCOMPARE(texts(), QStringList {cw});
+    QCOMPARE(groups.holder(QStringLiteral("XY")), QStringLiteral("X"));
+    move("A_LX", 0);
+    move("A_LY", 0);
+    advance(1000 * ms);
+    move("A_LY", 0.55);
+    move("A_LX", 0.7);
+    QCOMPARE(texts(), (QStringList {cw, stop, QStringLiteral("Stage1.Y1 MoveAt 50")}));
+    QCOMPARE(groups.holder(QStringLiteral("XY")), QStringLiteral("J"));
 }
 
 void tst_DriveEngine::softLimits_data()
