@@ -44,19 +44,6 @@ namespace {
 
 constexpr int batchMs = 10;
 
-// Resident memory of the process in KiB, from /proc; 0 where there is none.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
-    }
-    return 0;
-}
-
 // The node, living beside the server in the server's thread, made there.
 class Node : public QObject
 {

@@ -12,6 +12,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextStream>
 #include <algorithm>
 
@@ -211,9 +212,14 @@ void LogArea::keepShapes(int inserted)
     const int leftTo = blocks - shapedBlocks;
     block = document->findBlockByNumber(leftFrom);
     for (int number = leftFrom; number < leftTo && block.isValid(); ++number) {
-        if (block.layout()->cacheEnabled()) {
-            block.layout()->setCacheEnabled(false);
-            block.clearLayout();
+        QTextLayout *layout = block.layout();
+        if (layout->cacheEnabled()) {
+            layout->setCacheEnabled(false);
+            // Clearing its lines would leave the shapes held until the block is dropped, some 2 KB
+            // for each of the display's blocks; an empty layout run without the cache frees them,
+            // and leaves no lines, so the block is laid out again when it is next needed.
+            layout->beginLayout();
+            layout->endLayout();
         }
         block = block.next();
     }

@@ -287,6 +287,11 @@ void StarsClient::addCommand(const QString &name, const QString &help,
     commands_.add(commands_.nextFreeId(), name, help, std::move(answer));
 }
 
+void StarsClient::removeCommand(const QString &name)
+{
+    commands_.remove(name);
+}
+
 QString StarsClient::answerHelp(const AMsg &aMsg) const
 {
     if (aMsg.params.isEmpty())

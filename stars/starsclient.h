@@ -76,6 +76,8 @@ public:
     // incoming request `name` is answered with "@name " and what `answer` returns for it.
     void addCommand(const QString &name, const QString &help,
                     std::function<QString(const AMsg &)> answer);
+    // Answers `name` no more: the part that added it is going.
+    void removeCommand(const QString &name);
 
     // The pause before the connection is tried again after it ended without the user asking;
     // 0 (the default) never retries.

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 class tst_LogArea : public QObject
 {
@@ -45,6 +48,8 @@ private slots:
     void newestBlocksKeepTheirShapes_data();
     void newestBlocksKeepTheirShapes();
     void keptShapesPaintAsFreshOnes();
+    void olderBlocksHoldNoShapes_data();
+    void olderBlocksHoldNoShapes();
     void shownAsPaintedAfresh_data();
     void shownAsPaintedAfresh();
     void frameLaysOutOnlyWhatItShows_data();
@@ -143,6 +148,18 @@ void stream(LogArea &area, int count, int perFrame, int longEvery = 0)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         }
     }
+}
+
+// What the process's allocations hold, in bytes, as the allocator counts them; -1 where it cannot
+// tell.
+qint64 heapInUse()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
 }
 
 } // namespace
@@ -706,6 +723,40 @@ void tst_LogArea::keptShapesPaintAsFreshOnes()
     document->markContentsDirty(0, document->characterCount());
     const QImage fresh = area.LogDisp->viewport()->grab().toImage();
     QCOMPARE(kept, fresh);
+}
+
+void tst_LogArea::olderBlocksHoldNoShapes_data()
+{
+    QTest::addColumn<bool>("cursorAtStart");
+    QTest::newRow("lines at the end") << false;
+    QTest::newRow("lines at the user's cursor near the top") << true;
+}
+
+// A block that leaves the newest ones gives up its shaped text, not only its lines: held on, it
+// is some 2 KB for every block of a full display, and a stream of lines into a display that
+// filled in bursts grows the heap by that much for each of them.
+void tst_LogArea::olderBlocksHoldNoShapes()
+{
+    QFETCH(bool, cursorAtStart);
+    // A sanitizer's allocator leaves the count at 0.
+    if (heapInUse() <= 0)
+        QSKIP("the allocator does not tell what it holds");
+
+    constexpr int added = 2000;
+    LogArea area(nullptr, 2 * added);
+    QVERIFY(shownOnScreen(area));
+    if (cursorAtStart) {
+        area.KeepAtEnd->setChecked(false);
+        QVERIFY(twoLinesThenCursorAtStart(area));
+    }
+    // Beyond the newest blocks first: from here on, each new block pushes one out of them.
+    stream(area, 2 * LogArea::shapedBlocks, 4);
+    const qint64 before = heapInUse();
+    stream(area, added, 4);
+    const qint64 perBlock = (heapInUse() - before) / added;
+    // A block's text, its format and its layout without shapes take under 800 bytes here; with
+    // its shapes, some 2 KB.
+    QVERIFY2(perBlock < 1280, QByteArray::number(perBlock));
 }
 
 void tst_LogArea::shownAsPaintedAfresh_data()

@@ -23,6 +23,8 @@ private slots:
     void cleanup();
     void controller_data();
     void controller();
+    void direction_data();
+    void direction();
     void onTheServer();
     void destroyedWhileConnected();
     void program_data();
@@ -566,6 +568,44 @@ void tst_Stage::controller()
             QFAIL(line.constData());
     }
     check();
+}
+
+// Which way a motor runs, as a watcher reads it without a clock: a stop counts at once, though the
+// motor still ramps down.
+void tst_Stage::direction_data()
+{
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("idle") << QList<QByteArray>() << 0;
+    QTest::newRow("scan plus") << QList<QByteArray> {"ScanCw"} << 1;
+    QTest::newRow("scan minus") << QList<QByteArray> {"ScanCcw"} << -1;
+    QTest::newRow("ramping down after a stop") << QList<QByteArray> {"ScanCw", "Stop"} << 0;
+    QTest::newRow("emergency stop") << QList<QByteArray> {"ScanCcw", "StopEmergency"} << 0;
+    QTest::newRow("jog minus") << QList<QByteArray> {"JogSpeed -216"} << -1;
+    QTest::newRow("jog reversed") << QList<QByteArray> {"JogSpeed 300", "JogSpeed -20"} << -1;
+    QTest::newRow("jog speed zero") << QList<QByteArray> {"JogSpeed 300", "JogSpeed 0"} << 0;
+    QTest::newRow("jog restarted while ramping")
+        << QList<QByteArray> {"JogSpeed 300", "Stop", "JogSpeed 50"} << 1;
+    QTest::newRow("refused move leaves it idle")
+        << QList<QByteArray> {"ScanCw", "Stop", "ScanCcw"} << 0;
+}
+
+void tst_Stage::direction()
+{
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(int, expected);
+
+    StageMotor motor;
+    qint64 now = 0;
+    for (const QByteArray &line : commands) {
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray name = blank < 0 ? line : line.left(blank);
+        const QByteArray params = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        (void)motor.command(name, params, now, false);
+        now += 10;
+    }
+    QCOMPARE(motor.direction(), expected);
 }
 
 // A stage node in this process on the real starslite: a listener that follows the motor gets its
