@@ -570,8 +570,10 @@ void tst_Jog::checkExitsWithOne()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
+    // Text mode: a Windows program ends its printed lines with CR LF.
     process.start(QStringLiteral(VEXLOR_BINARY),
-                  {QStringLiteral("-check"), QStringLiteral("-c"), path});
+                  {QStringLiteral("-check"), QStringLiteral("-c"), path},
+                  QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
@@ -691,9 +693,13 @@ void tst_Jog::stopCauses_data()
     QTest::newRow("set switched off by --Select") << "select";
     QTest::newRow("main window closed") << "close";
     QTest::newRow("Disconnect pressed") << "disconnect";
+#ifdef Q_OS_UNIX
+    // Windows has no such signals; its console events and the session's end reach the same close
+    // through the same watcher.
     QTest::newRow("SIGTERM") << "signal " + QString::number(SIGTERM);
     QTest::newRow("SIGINT") << "signal " + QString::number(SIGINT);
     QTest::newRow("SIGHUP") << "signal " + QString::number(SIGHUP);
+#endif
     QTest::newRow("program ends") << "destroy";
 }
 

@@ -47,6 +47,9 @@ private:
 
 namespace {
 
+// Read in text mode: a Windows program ends its printed lines with CR LF.
+constexpr QIODevice::OpenMode textMode = QIODevice::ReadWrite | QIODevice::Text;
+
 // How long a test waits for a line that comes by itself (the stage's events come on its own
 // clock, every half second).
 constexpr int waitMs = 10000;
@@ -726,7 +729,8 @@ void tst_Stage::program()
     stage.start(QStringLiteral(STAGE_BINARY),
                 QStringList {"--port", QString::number(port), "--motor", "Stage2X", "--motor",
                              "Stage1.X1", "--ccw-limit", "-50", "--speed", "500"}
-                    + keyArguments);
+                    + keyArguments,
+                textMode);
     QVERIFY(stage.waitForStarted());
     if (!refusals.isEmpty()) {
         QVERIFY(stage.waitForFinished(waitMs));
@@ -885,7 +889,7 @@ void tst_Stage::programArguments()
     QFETCH(QString, error);
 
     QProcess stage;
-    stage.start(QStringLiteral(STAGE_BINARY), arguments);
+    stage.start(QStringLiteral(STAGE_BINARY), arguments, textMode);
     QVERIFY(stage.waitForFinished(waitMs));
     QCOMPARE(stage.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(stage.readAllStandardError()),

@@ -1,3 +1,4 @@
+#include "stars/keyfile.h"
 #include "stars/stars.h"
 #include "tests/droppinglistener.h"
 #include "tests/messagecapture.h"
@@ -108,6 +109,8 @@ private slots:
     void secondLine();
     void keyFileProblems_data();
     void keyFileProblems();
+    void keyFileNamesADevice_data();
+    void keyFileNamesADevice();
     void outgoingShapesOnTheWire();
     void nothingWrittenUnlessLoggedIn();
     void answers_data();
@@ -549,11 +552,38 @@ void tst_Stars::keyFileProblems_data()
 
     QTest::newRow("missing") << KeyFileKind::Missing << "Can't open key file [%1]";
     QTest::newRow("empty") << KeyFileKind::Empty << "";
+#ifdef Q_OS_UNIX
     // A FIFO opened for reading would wait for a writer for ever.
     QTest::newRow("FIFO") << KeyFileKind::Fifo << "Key file [%1] is not a regular file";
+#endif
     QTest::newRow("directory") << KeyFileKind::Directory << "Key file [%1] is not a regular file";
     QTest::newRow("1 MiB file") << KeyFileKind::Huge << "Key file [%1] is larger than 64 KiB";
+#ifdef Q_OS_UNIX
+    // On NTFS, Qt's permissions only set the read-only attribute: every file stays readable.
     QTest::newRow("unreadable") << KeyFileKind::Unreadable << "Can't open key file [%1]";
+#endif
+}
+
+void tst_Stars::keyFileNamesADevice_data()
+{
+    QTest::addColumn<QString>("name");
+#ifdef Q_OS_WIN
+    // Windows opens the device of this name in any folder.
+    QTest::newRow("NUL") << "NUL";
+#else
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+#endif
+}
+
+// A device is no key file: nothing is read from it (a console or a serial port could keep the
+// read waiting), and the log says it is not a regular file.
+void tst_Stars::keyFileNamesADevice()
+{
+    QFETCH(QString, name);
+    const KeyFile keyFile = KeyFile::read(name);
+    QCOMPARE(keyFile.problem(), KeyFile::Problem::NotRegular);
+    QVERIFY(keyFile.keyFor(QStringLiteral("1")).isEmpty());
 }
 
 void tst_Stars::keyFileProblems()
@@ -571,7 +601,9 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray());
         break;
     case KeyFileKind::Fifo:
+#ifdef Q_OS_UNIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
         break;
     case KeyFileKind::Directory:
         QVERIFY(QDir().mkdir(path));
@@ -580,8 +612,10 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray(1024 * 1024, 'k'));
         break;
     case KeyFileKind::Unreadable:
+#ifdef Q_OS_UNIX
         if (::geteuid() == 0)
             QSKIP("root reads every file");
+#endif
         writeKeys(threeKeys);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         break;
@@ -952,7 +986,8 @@ void tst_Stars::connectionRefused()
     QSignalSpy stateChanges(socket(), &QAbstractSocket::stateChanged);
     QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
     stars_->connectToStars();
-    QVERIFY(errors.wait());
+    // Wine refuses within connectToHost() already (tools/socketends shows it).
+    QVERIFY(!errors.isEmpty() || errors.wait());
     QCOMPARE(errors.at(0).at(0).value<QAbstractSocket::SocketError>(),
              QAbstractSocket::ConnectionRefusedError);
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
@@ -1619,6 +1654,7 @@ void tst_Stars::connectionRequestTimesOut()
 {
     QFETCH(int, reconnectMs);
     QFETCH(QString, status);
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));
@@ -1641,6 +1677,7 @@ void tst_Stars::connectionRequestTimesOut()
 // tries again.
 void tst_Stars::connectionRequestCancelled()
 {
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));

@@ -27,6 +27,7 @@ private slots:
     void printAndExit();
     void checkOption_data();
     void checkOption();
+    void unicodeConfigName();
     void windowWithoutDisplay_data();
     void windowWithoutDisplay();
     void platformOptionNeedsNoDisplay();
@@ -48,6 +49,9 @@ private:
 };
 
 namespace {
+
+// Read in text mode: a Windows program ends its printed lines with CR LF.
+constexpr QIODevice::OpenMode textMode = QIODevice::ReadWrite | QIODevice::Text;
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -100,7 +104,7 @@ void tst_Startup::initTestCase()
     // copy may take longer.
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {}, textMode);
     QVERIFY(process.waitForStarted());
     const bool decided = QTest::qWaitFor([&] { return endedOrWindowUp(process); }, 2 * waitMs);
     process.kill();
@@ -177,7 +181,7 @@ void tst_Startup::configurationFile()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(program), args);
+    process.start(programDir_.filePath(program), args, textMode);
     QVERIFY(process.waitForStarted());
 
     QString output;
@@ -220,7 +224,7 @@ void tst_Startup::missingFileSaysThePathTried()
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")),
-                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")});
+                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")}, textMode);
     QVERIFY(process.waitForStarted());
     const QString expected = QStringLiteral("%1\nThe full path tried : \"%2\" (relative names are "
                                             "taken from the program's directory)\n")
@@ -256,7 +260,7 @@ void tst_Startup::quitRequestEndsTheProgram()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"}, textMode);
     QVERIFY(process.waitForStarted());
     QVERIFY(server.waitForNewConnection(waitMs));
     QCOMPARE(process.state(), QProcess::Running);
@@ -289,7 +293,7 @@ void tst_Startup::noConfigurationLogsInToTheDefaultServer()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(program, {});
+    process.start(program, {}, textMode);
     QVERIFY(process.waitForStarted());
     const auto connected
         = [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); };
@@ -513,6 +517,9 @@ void tst_Startup::windowWithoutDisplay_data()
 // what is needed, exit status 1, no abort.
 void tst_Startup::windowWithoutDisplay()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has a desktop to open the window on");
+#endif
     QFETCH(QStringList, args);
     QFETCH(QStringList, variables);
     QFETCH(bool, cleared);
@@ -529,7 +536,7 @@ void tst_Startup::windowWithoutDisplay()
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
     QVERIFY(process.waitForFinished(waitMs));
 
     const QString errors = QString::fromUtf8(process.readAllStandardError());
@@ -563,7 +570,26 @@ void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args
         env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
+}
+
+// A configuration named with characters outside the system's code page reaches the program
+// intact (on Windows it reads the wide command line), and its findings name it.
+void tst_Startup::unicodeConfigName()
+{
+    const QString name = QStringLiteral("設定.cfg");
+    writeFile(programDir_.filePath(name), "ASIGN x\n");
+    QProcess process;
+    startWithoutDisplay(process, {QStringLiteral("-check"), QStringLiteral("-c"), name});
+    QVERIFY(process.waitForFinished(waitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.value(0),
+             name
+                 + QStringLiteral(":1: unknown key \"ASIGN\" (did you mean "
+                                  "\"ASSIGN\"?)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
