@@ -249,6 +249,37 @@
         <source>%1 did not say its motor stopped within %2 s: %3 stays at rest until its input is back at rest</source>
         <translation>%1 から %2 秒以内にモータ停止の知らせがありません: 入力が中立に戻るまで %3 は動かしません</translation>
     </message>
+    <message>
+        <source>%1 moved for %2 s, its longest move: stopped until its input is back at rest</source>
+        <translation>%1 が最長移動時間の %2 秒動きました: 入力が中立に戻るまで停止します</translation>
+    </message>
+    <message>
+        <source>%1 does not move: it stopped at its soft limit %2</source>
+        <translation>%1 は動きません: ソフトリミット %2 で停止しています</translation>
+    </message>
+    <message>
+        <source>%1 does not move toward its soft limit %2: its position (%3) is not known</source>
+        <translation>%1 はソフトリミット %2 の方向へ動きません: 位置 (%3) が不明です</translation>
+    </message>
+    <message>
+        <source>%1 does not move: its position %2 is at its soft limit %3</source>
+        <translation>%1 は動きません: 位置 %2 がソフトリミット %3 にあります</translation>
+    </message>
+    <message>
+        <source>%1 stopped at its soft limit %2</source>
+        <translation>%1 をソフトリミット %2 で停止しました</translation>
+    </message>
+    <message>
+        <source>%1 stopped: its position (%2) is not known</source>
+        <translation>%1 を停止しました: 位置 (%2) が不明です</translation>
+    </message>
+</context>
+<context>
+    <name>JogEngine</name>
+    <message>
+        <source>%1 moved for %2 s, its longest move: stopped until its stick is back at rest</source>
+        <translation>%1 が最長移動時間の %2 秒動きました: スティックが中立に戻るまで停止します</translation>
+    </message>
 </context>
 <context>
     <name>DriveTable</name>

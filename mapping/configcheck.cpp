@@ -17,6 +17,7 @@
 #include "mapping/internalcommand.h"
 #include "motion/drivetable.h"
 #include "motion/jogtable.h"
+#include "motion/stopalltable.h"
 #include "readings/watchtable.h"
 
 #include <QHash>
@@ -245,6 +246,9 @@ private:
     void checkAssign(qsizetype entry);
     void checkJog(qsizetype entry);
     void checkDrive(qsizetype entry);
+    void checkStopAll(qsizetype entry);
+    // Whether a STOP_ALL line that the table takes is there.
+    [[nodiscard]] bool anyStopAllLine() const;
     // The SDL element name of a BUTTON id, as the tables look it up.
     [[nodiscard]] std::optional<QString> elementOf(const QString &id) const;
     void checkDeadzone(qsizetype entry);
@@ -301,6 +305,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"ASSIGN", &Checker::checkAssign},
         {"JOG", &Checker::checkJog},
         {"DRIVE", &Checker::checkDrive},
+        {"STOP_ALL", &Checker::checkStopAll},
         {"ASSIGN_ONCE", &Checker::checkAssign},
         {"AXIS_DEADZONE", &Checker::checkDeadzone},
         {"WATCH", &Checker::checkWatch},
@@ -500,8 +505,10 @@ void Checker::checkAction(qsizetype entry)
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
                        .arg(quoted(action.parameter.trimmed())));
         }
-        if (jogs_.list().isEmpty() && drives_.list().isEmpty())
-            report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
+        if (jogs_.list().isEmpty() && drives_.list().isEmpty() && !anyStopAllLine())
+            report(entry,
+                   QStringLiteral("--StopAll: there is no JOG, DRIVE or STOP_ALL line, it "
+                                  "sends nothing"));
         return;
     }
     if (*internal == InternalCommand::Reload) {
@@ -602,6 +609,34 @@ void Checker::checkDrive(qsizetype entry)
     const DriveTable::Reading reading = DriveTable::read(store_.entryRest(entry), names);
     for (const QString &problem : reading.problems + reading.warnings)
         report(entry, problem);
+    const QString &position = reading.drive.positionId;
+    if (position.isEmpty())
+        return;
+    // The soft limits read a WATCH line's reading, wherever the line stands in the files.
+    for (qsizetype i = 0; i < store_.entryCount(); ++i) {
+        if (store_.entryKey(i).toUpper() == QLatin1String("WATCH")
+            && ItemWalker(store_.entryRest(i), ItemWalker::Quiet).next() == position)
+            return;
+    }
+    report(
+        entry,
+        QStringLiteral("position= names no WATCH line: %1 does not exist").arg(quoted(position)));
+}
+
+void Checker::checkStopAll(qsizetype entry)
+{
+    for (const QString &problem : StopAllTable::read(store_.entryRest(entry)).problems)
+        report(entry, problem);
+}
+
+bool Checker::anyStopAllLine() const
+{
+    for (qsizetype i = 0; i < store_.entryCount(); ++i) {
+        if (store_.entryKey(i).toUpper() == QLatin1String("STOP_ALL")
+            && StopAllTable::read(store_.entryRest(i)).problems.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> Checker::elementOf(const QString &id) const
@@ -701,6 +736,7 @@ QString ConfigCheck::contents(const ConfigStore &store)
                  {"ASSIGN", "assignment", "assignments"},
                  {"JOG", "jog", "jogs"},
                  {"DRIVE", "drive", "drives"},
+                 {"STOP_ALL", "Stop all line", "Stop all lines"},
                  {"WATCH", "reading", "readings"}};
     QStringList parts;
     for (const auto &kind : kinds) {

@@ -28,6 +28,19 @@ QString Drive::optionsText() const
         options.append(QStringLiteral("busy=") + busyEvent);
     if (waitSeconds != 5.0)
         options.append(QStringLiteral("wait=") + number(waitSeconds));
+    if (timeoutSeconds > 0)
+        options.append(QStringLiteral("timeout=") + number(timeoutSeconds));
+    if (!group.isEmpty())
+        options.append(QStringLiteral("group=") + group);
+    if (!positionId.isEmpty()) {
+        options.append(QStringLiteral("position=") + positionId);
+        if (softMin)
+            options.append(QStringLiteral("min=") + number(*softMin));
+        if (softMax)
+            options.append(QStringLiteral("max=") + number(*softMax));
+        if (margin != defaultMargin)
+            options.append(QStringLiteral("margin=") + number(margin));
+    }
     return options.join(u' ');
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 struct Action;
 class QLabel;
@@ -16,6 +17,10 @@ struct Drive
     static constexpr int fastSettleMs = 80;
     static constexpr double minWaitSeconds = 0.5;
     static constexpr double maxWaitSeconds = 60.0;
+    // The stop goes out this much travel time before the bound (less the margin): the driver's
+    // ramp down after Stop (about 110 ms on the real one) and the stop line's way to it.
+    static constexpr double brakeSeconds = 0.1;
+    static constexpr double defaultMargin = 0.0;
 
     QString id;
     QString name;
@@ -46,6 +51,17 @@ struct Drive
     // The event whose "0" says the motor has stopped.
     QString busyEvent = QStringLiteral("ChangedIsBusy");
     double waitSeconds = 5.0;
+    // A move stops when it has lasted this long (0: never) and moves again only after its input
+    // was back at rest.
+    double timeoutSeconds = 0.0;
+    // Within a group at most one motion moves (empty: none).
+    QString group;
+    // Soft limits: the WATCH id whose reading is the motor's position (the plus command moves
+    // it up), and the bounds on that reading's scale; none without position=.
+    QString positionId;
+    std::optional<double> softMin;
+    std::optional<double> softMax;
+    double margin = defaultMargin;
 
     // Whether the drive may move; the action sets switch it as they switch actions.
     bool inUse = true;

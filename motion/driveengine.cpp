@@ -14,6 +14,12 @@
 namespace {
 
 const QColor red(255, 0, 0);
+const QColor orange(255, 165, 0);
+
+qint64 nsOf(double seconds)
+{
+    return qint64(std::llround(seconds * 1e9));
+}
 
 // A node's answer names the command by its first word.
 QString firstWord(const QString &text)
@@ -102,6 +108,8 @@ void DriveEngine::follow(std::size_t i, const PadReading &pad)
         wanted = -wanted;
     if (!held)
         wanted = 0;
+    if (wanted == 0)
+        groups().release(drive.group, drive.id);
     if (wanted == motion.wanted && motion.depth == depth)
         return;
     const bool turned = wanted != motion.wanted;
@@ -119,6 +127,11 @@ void DriveEngine::inputChanged(std::size_t i)
     case State::Rest:
         if (motion.wanted == 0 || !drive.inUse)
             return;
+        // Another motion of the group moves: this one stays still until its input has rested.
+        if (!groups().claim(drive.group, drive.id)) {
+            setState(i, State::Blocked);
+            return;
+        }
         if (drive.settleMs > 0)
             setState(i, State::Settling);
         else
@@ -152,6 +165,10 @@ void DriveEngine::tryMove(std::size_t i)
         setState(i, State::Rest);
         return;
     }
+    if (!softLimitAllows(i)) {
+        setState(i, State::Blocked);
+        return;
+    }
     // No move goes to a node that is owed a stop: it goes first, and the motor may still move.
     if (!ledger_.mayMove(i)) {
         setState(i, State::Blocked);
@@ -169,6 +186,116 @@ void DriveEngine::tryMove(std::size_t i)
         motion.asked = true;
         motion.askedNs = now;
         sender_((*drives_)[i].node, QStringLiteral("IsBusy"), LineKind::Query);
+    }
+    schedule();
+}
+
+bool DriveEngine::softLimitAllows(std::size_t i)
+{
+    const Drive &drive = (*drives_)[i];
+    Motion &motion = motions_[i];
+    const int side = motion.wanted;
+    const std::optional<double> &bound = side > 0 ? drive.softMax : drive.softMin;
+    if (drive.positionId.isEmpty() || !bound)
+        return true;
+    const QString which
+        = (side > 0 ? QStringLiteral("max=") : QStringLiteral("min=")) + QString::number(*bound);
+    // Its last move ended at the bound: the motor rests just inside it.
+    if (motion.limitSide == side) {
+        emit log(tr("%1 does not move: it stopped at its soft limit %2").arg(drive.name, which),
+                 orange);
+        return false;
+    }
+    const std::optional<double> position = positions_ ? positions_(drive.positionId) : std::nullopt;
+    if (!position) {
+        if (!motion.toldUnknown) {
+            emit log(tr("%1 does not move toward its soft limit %2: its position (%3) is not "
+                        "known")
+                         .arg(drive.name, which, drive.positionId),
+                     orange);
+        }
+        motion.toldUnknown = true;
+        return false;
+    }
+    if (side > 0 ? *position >= *bound - drive.margin : *position <= *bound + drive.margin) {
+        emit log(tr("%1 does not move: its position %2 is at its soft limit %3")
+                     .arg(drive.name, QString::number(*position), which),
+                 orange);
+        return false;
+    }
+    // The motor rests: where it is now is where the move starts.
+    motion.position = position;
+    motion.positionNs = clock_();
+    return true;
+}
+
+std::optional<double> DriveEngine::stopPoint(std::size_t i, int side) const
+{
+    const Drive &drive = (*drives_)[i];
+    const std::optional<double> &bound = side > 0 ? drive.softMax : drive.softMin;
+    if (drive.positionId.isEmpty() || !bound || side == 0)
+        return std::nullopt;
+    const double ahead = drive.margin + motions_[i].speed.value_or(0.0) * Drive::brakeSeconds;
+    return *bound - side * ahead;
+}
+
+void DriveEngine::checkSoftLimit(std::size_t i)
+{
+    const Drive &drive = (*drives_)[i];
+    Motion &motion = motions_[i];
+    const int side = motion.wanted;
+    const std::optional<double> at = stopPoint(i, side);
+    if (motion.state != State::Moving || !at || !motion.position)
+        return;
+    // Between the reports (half a second apart on a real driver) the motor goes on at the speed
+    // they showed.
+    const double travelled
+        = motion.speed.value_or(0.0) * double(clock_() - motion.positionNs) / 1e9;
+    const double now = *motion.position + side * travelled;
+    if (side > 0 ? now < *at : now > *at)
+        return;
+    const std::optional<double> &bound = side > 0 ? drive.softMax : drive.softMin;
+    emit log(tr("%1 stopped at its soft limit %2")
+                 .arg(drive.name,
+                      (side > 0 ? QStringLiteral("max=") : QStringLiteral("min="))
+                          + QString::number(*bound)),
+             orange);
+    motion.limitSide = side;
+    stopNow(i);
+}
+
+void DriveEngine::positionChanged(const QString &watchId)
+{
+    if (closed_ || !drives_ || watchId.isEmpty())
+        return;
+    const qint64 now = clock_();
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Drive &drive = (*drives_)[i];
+        if (drive.positionId != watchId)
+            continue;
+        Motion &motion = motions_[i];
+        const std::optional<double> position = positions_ ? positions_(watchId) : std::nullopt;
+        if (!position) {
+            motion.position.reset();
+            // Where the motor is going is no longer known: a move toward a bound stops.
+            if (motion.state == State::Moving && stopPoint(i, motion.wanted)) {
+                emit log(tr("%1 stopped: its position (%2) is not known")
+                             .arg(drive.name, drive.positionId),
+                         orange);
+                motion.toldUnknown = true;
+                stopNow(i);
+            }
+            continue;
+        }
+        motion.toldUnknown = false;
+        if (motion.position && *position == *motion.position)
+            continue;
+        if (motion.position && motion.state == State::Moving && now > motion.positionNs)
+            motion.speed
+                = std::abs(*position - *motion.position) * 1e9 / double(now - motion.positionNs);
+        motion.position = position;
+        motion.positionNs = now;
+        checkSoftLimit(i);
     }
     schedule();
 }
@@ -201,8 +328,11 @@ void DriveEngine::startMove(std::size_t i)
     motion.awaitingMove = true;
     motion.mayMove = true;
     motion.sinceNs = clock_();
+    if (motion.limitSide != motion.wanted)
+        motion.limitSide = 0;
     ledger_.moved(i);
     setState(i, State::Moving);
+    schedule();
 }
 
 bool DriveEngine::sendStopLine(std::size_t i)
@@ -276,6 +406,7 @@ void DriveEngine::padRemoved(const std::function<bool(quint32)> &connected)
         // SDL usually reports the input back at rest first; then the drive has stopped already.
         if (connected(motion.source) || motion.wanted == 0)
             continue;
+        groups().release((*drives_)[i].group, (*drives_)[i].id);
         motion.wanted = 0;
         motion.depth = 0.0;
         inputChanged(i);
@@ -477,6 +608,17 @@ void DriveEngine::tick()
             } else {
                 tryMove(i);
             }
+        } else if (motion.state == State::Moving && stopPoint(i, motion.wanted)) {
+            checkSoftLimit(i);
+        }
+        if (motion.state == State::Moving && drive.timeoutSeconds > 0
+            && now - motion.sinceNs >= nsOf(drive.timeoutSeconds)) {
+            // A stuck stick or a wedged button must not run the motor to its limit.
+            emit log(tr("%1 moved for %2 s, its longest move: stopped until its input is back at "
+                        "rest")
+                         .arg(drive.name, QString::number(drive.timeoutSeconds)),
+                     orange);
+            stopNow(i);
         }
     }
     schedule();
@@ -516,6 +658,14 @@ void DriveEngine::schedule()
         if (motion.state == State::Waiting) {
             consider(motion.sinceNs + qint64(std::llround(drive.waitSeconds * 1e9)));
             consider(std::max(motion.newsNs, motion.asked ? motion.askedNs : 0) + askAfterNs);
+        }
+        if (motion.state == State::Moving && drive.timeoutSeconds > 0)
+            consider(motion.sinceNs + nsOf(drive.timeoutSeconds));
+        const std::optional<double> at = stopPoint(i, motion.wanted);
+        if (motion.state == State::Moving && at && motion.position
+            && motion.speed.value_or(0) > 0) {
+            const double seconds = (*at - *motion.position) * motion.wanted / *motion.speed;
+            consider(motion.positionNs + nsOf(std::max(seconds, 0.0)));
         }
     }
     if (!earliest) {

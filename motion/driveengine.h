@@ -58,6 +58,12 @@ public:
     void setup(std::deque<Drive> &drives, Sender sender);
     // Replaces the engine's clock (for tests); call before the first reading.
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The position a WATCH id reads now; none while it is stale, an error or never heard.
+    using Position = std::function<std::optional<double>(const QString &watchId)>;
+    // Where the soft limits (position=) read the motors' positions; without it none is known.
+    void setPositions(Position positions) { positions_ = std::move(positions); }
+    // The reading of `watchId` changed (or may have: a log-in, a log-out).
+    void positionChanged(const QString &watchId);
 
     // The drives' nodes, each once, in table order: their events (the busy event) are needed.
     [[nodiscard]] QStringList nodes() const override;
@@ -129,6 +135,14 @@ private:
         // The speed line of the current move: its node and first word.
         QString speedNode;
         QString speedWord;
+        // The soft limits' view of the motor: the last position and when it came, the speed
+        // the reports showed (units a second, kept for the next move), and the side whose
+        // bound stopped the last move (+1, -1, 0: none).
+        std::optional<double> position;
+        qint64 positionNs = 0;
+        std::optional<double> speed;
+        int limitSide = 0;
+        bool toldUnknown = false;
     };
 
     void setState(std::size_t i, State state);
@@ -138,6 +152,13 @@ private:
     // The move the input asks for goes out, or waits for the motor.
     void tryMove(std::size_t i);
     void startMove(std::size_t i);
+    // Whether a move the way the input points keeps inside the soft limits; says why not.
+    [[nodiscard]] bool softLimitAllows(std::size_t i);
+    // A moving drive whose stop must go out now to come to rest inside its bound gets it.
+    void checkSoftLimit(std::size_t i);
+    // The bound on the side drive i moves toward (sign `side`), with the distance the stop
+    // must go out before it; none when that side is not bounded.
+    [[nodiscard]] std::optional<double> stopPoint(std::size_t i, int side) const;
     // Hands the stop line over for the ledger; true when the connection took it.
     bool sendStopLine(std::size_t i);
     // Stops the drive through the ledger: at rest, blocked while the input is out, or owed.
@@ -158,6 +179,7 @@ private:
     std::deque<Motion> motions_;
     Sender sender_;
     Clock clock_;
+    Position positions_;
     StopLedger ledger_;
     QTimer timer_;
     bool closed_ = false;

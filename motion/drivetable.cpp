@@ -73,7 +73,34 @@ void readOptions(ItemWalker &walk, Drive &drive, QStringList &problems)
     options.number(QStringLiteral("wait"), drive.waitSeconds, Drive::minWaitSeconds,
                    Drive::maxWaitSeconds, false,
                    QStringLiteral("a number of seconds from 0.5 to 60"));
+    LineChecks::motionOptions(options, drive.timeoutSeconds, drive.group);
+    options.text(QStringLiteral("position"), drive.positionId,
+                 QStringLiteral("position= names no reading"));
+    const auto bound = [](std::optional<double> &target) {
+        return [&target](const QString &text) {
+            double value = 0.0;
+            if (!OptionReader::readNumber(text, value))
+                return false;
+            target = value;
+            return true;
+        };
+    };
+    options.custom(QStringLiteral("min"), bound(drive.softMin),
+                   QStringLiteral("min %1 is not a number"));
+    options.custom(QStringLiteral("max"), bound(drive.softMax),
+                   QStringLiteral("max %1 is not a number"));
+    options.number(QStringLiteral("margin"), drive.margin, 0.0, 1e12, false,
+                   QStringLiteral("a number from 0 up"));
     options.read(walk);
+
+    const bool bounded
+        = options.given(QStringLiteral("min")) || options.given(QStringLiteral("max"));
+    if (drive.positionId.isEmpty() && (bounded || options.given(QStringLiteral("margin"))))
+        problems.append(QStringLiteral("min=, max= and margin= need position="));
+    else if (!drive.positionId.isEmpty() && !bounded)
+        problems.append(QStringLiteral("position= without min= or max=: nothing is bounded"));
+    if (drive.softMin && drive.softMax && *drive.softMin >= *drive.softMax)
+        problems.append(QStringLiteral("min= must lie below max="));
 
     if (options.given(QStringLiteral("fast_at")) && !options.given(QStringLiteral("fast")))
         problems.append(QStringLiteral("fast_at= without fast=: no move is ever fast"));

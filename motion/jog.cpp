@@ -54,6 +54,10 @@ QString Jog::optionsText() const
         options.append(QStringLiteral("hold=") + holdId);
     if (invert)
         options.append(QStringLiteral("invert"));
+    if (timeoutSeconds > 0)
+        options.append(QStringLiteral("timeout=") + number(timeoutSeconds));
+    if (!group.isEmpty())
+        options.append(QStringLiteral("group=") + group);
     return options.join(u' ');
 }
 

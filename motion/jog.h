@@ -31,6 +31,11 @@ struct Jog
     // A BUTTON id of the same controller that must be held for values to go out; empty: none.
     QString holdId;
     bool invert = false;
+    // A move stops when it has lasted this long (0: never) and moves again only after its input
+    // was back at rest.
+    double timeoutSeconds = 0.0;
+    // Within a group at most one motion moves (empty: none).
+    QString group;
     // Whether the jog may move; the action sets switch it as they switch actions.
     bool inUse = true;
     QLabel *usingLabel = nullptr;

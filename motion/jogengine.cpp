@@ -10,6 +10,15 @@
 #include <limits>
 #include <utility>
 
+namespace {
+
+qint64 nsOf(double seconds)
+{
+    return qint64(std::llround(seconds * 1e9));
+}
+
+} // namespace
+
 JogEngine::JogEngine(QObject *parent)
     : MotionEngine(parent)
 {
@@ -19,6 +28,9 @@ JogEngine::JogEngine(QObject *parent)
     dueTimer_.setSingleShot(true);
     dueTimer_.setTimerType(Qt::PreciseTimer);
     connect(&dueTimer_, &QTimer::timeout, this, &JogEngine::sendDue);
+    timeoutTimer_.setSingleShot(true);
+    timeoutTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&timeoutTimer_, &QTimer::timeout, this, &JogEngine::endLongMoves);
     connect(&ledger_, &StopLedger::stateChanged, this, &JogEngine::ledgerChanged);
     connect(&ledger_, &StopLedger::log, this, &JogEngine::log);
 }
@@ -85,17 +97,31 @@ void JogEngine::padChanged(const PadReading &pad, const QString &elementId)
 void JogEngine::follow(std::size_t i, const PadReading &pad)
 {
     const Jog &jog = (*jogs_)[i];
-    if (!jog.inUse)
-        return;
-    motions_[i].source = pad.instanceId();
+    Motion &motion = motions_[i];
     const bool held = jog.holdId.isEmpty() || pad.valueOf(jog.holdId).value_or(0.0) > 0.5;
     // A pad without the axis reads as a stick at rest.
     const QString value = held ? jog.valueText(pad.valueOf(jog.axisId).value_or(0.0)) : QString();
+    if (value.isEmpty()) {
+        // At rest the jog gives its group up, and may move again.
+        motion.stilled = false;
+        groups().release(jog.group, jog.id);
+    }
+    if (!jog.inUse)
+        return;
+    motion.source = pad.instanceId();
     // A press of the hold button starts the motion like a move of the stick: within the rate.
-    if (value.isEmpty())
+    if (value.isEmpty()) {
         halt(i);
-    else
-        offer(i, value);
+        return;
+    }
+    if (motion.stilled)
+        return;
+    // Another motion of the group moves: this one stays still until its stick has rested.
+    if (!groups().claim(jog.group, jog.id)) {
+        motion.stilled = true;
+        return;
+    }
+    offer(i, value);
 }
 
 void JogEngine::padRemoved(const std::function<bool(quint32)> &connected)
@@ -104,8 +130,12 @@ void JogEngine::padRemoved(const std::function<bool(quint32)> &connected)
         return;
     for (std::size_t i = 0; i < motions_.size(); ++i) {
         // SDL usually reports the stick back at rest first; then the jog has stopped already.
-        if (!connected(motions_[i].source))
-            halt(i);
+        if (connected(motions_[i].source))
+            continue;
+        // Its stick will not come back to rest: the group is free for the others.
+        groups().release((*jogs_)[i].group, (*jogs_)[i].id);
+        motions_[i].stilled = false;
+        halt(i);
     }
 }
 
@@ -169,6 +199,7 @@ void JogEngine::stopAll()
     closed_ = true;
     ledger_.close();
     dueTimer_.stop();
+    timeoutTimer_.stop();
 }
 
 void JogEngine::flushed()
@@ -237,8 +268,11 @@ void JogEngine::sendValue(std::size_t i, const QString &value)
         return;
     // A value that did not go out is tried again with the next reading, even an equal one.
     if (send(i, jog.commandFor(value), LineKind::Value)) {
+        if (ledger_.state(i) != StopLedger::State::Moving)
+            motion.movingSinceNs = clock_();
         ledger_.moved(i);
         motion.lastValue = value;
+        scheduleTimeouts();
     }
 }
 
@@ -281,4 +315,42 @@ qint64 JogEngine::nsUntilFree(std::size_t i) const
     // The rate is at least 0.1 lines a second: the interval fits easily.
     const auto intervalNs = qint64(std::llround(1e9 / (*jogs_)[i].rate));
     return motion.lastLineNs + intervalNs - clock_();
+}
+
+void JogEngine::endLongMoves()
+{
+    if (closed_)
+        return;
+    const qint64 now = clock_();
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Jog &jog = (*jogs_)[i];
+        if (jog.timeoutSeconds <= 0 || ledger_.state(i) != StopLedger::State::Moving
+            || now - motions_[i].movingSinceNs < nsOf(jog.timeoutSeconds))
+            continue;
+        // A stuck stick must not run the motor to its limit.
+        emit log(tr("%1 moved for %2 s, its longest move: stopped until its stick is back at rest")
+                     .arg(jog.name, QString::number(jog.timeoutSeconds)),
+                 QColor(255, 165, 0));
+        motions_[i].stilled = true;
+        halt(i);
+    }
+    scheduleTimeouts();
+}
+
+void JogEngine::scheduleTimeouts()
+{
+    std::optional<qint64> earliest;
+    for (std::size_t i = 0; i < motions_.size(); ++i) {
+        const Jog &jog = (*jogs_)[i];
+        if (jog.timeoutSeconds <= 0 || ledger_.state(i) != StopLedger::State::Moving)
+            continue;
+        const qint64 at = motions_[i].movingSinceNs + nsOf(jog.timeoutSeconds);
+        earliest = std::min(earliest.value_or(at), at);
+    }
+    if (!earliest || closed_) {
+        timeoutTimer_.stop();
+        return;
+    }
+    const qint64 ms = std::max<qint64>(0, (*earliest - clock_() + 999999) / 1000000);
+    timeoutTimer_.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }

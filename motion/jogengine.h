@@ -84,6 +84,8 @@ public:
     void unflushedLost() override;
     // Sends the waiting values whose rate interval has ended; the engine's timer calls it.
     void sendDue();
+    // Stops the jogs whose longest move (timeout=) has passed; the engine's timer calls it.
+    void endLongMoves();
 
     [[nodiscard]] State state(qsizetype jog) const;
     [[nodiscard]] const StopLedger &ledger() const override { return ledger_; }
@@ -108,6 +110,11 @@ private:
         // When the last line (a value or a stop) was handed over, on the engine's clock.
         qint64 lastLineNs = 0;
         bool anyLine = false;
+        // When the first value since the last stop went out.
+        qint64 movingSinceNs = 0;
+        // The stick stays still until it is back at rest: its longest move ended, or another
+        // motion of its group moves.
+        bool stilled = false;
     };
 
     void ledgerChanged(int i, StopLedger::State state);
@@ -121,6 +128,7 @@ private:
     bool send(std::size_t i, const QString &text, LineKind kind);
     // Starts the timer for the earliest waiting value, or stops it.
     void scheduleDue();
+    void scheduleTimeouts();
     // Nanoseconds until the jog may send again; 0 or less when it may now.
     [[nodiscard]] qint64 nsUntilFree(std::size_t i) const;
 
@@ -130,5 +138,6 @@ private:
     Clock clock_;
     StopLedger ledger_;
     QTimer dueTimer_;
+    QTimer timeoutTimer_;
     bool closed_ = false;
 };

@@ -51,6 +51,7 @@ void readOptions(ItemWalker &walk, Jog &jog, QStringList &problems)
                    QStringLiteral("a number from 0.1 to 100"));
     options.whole(QStringLiteral("decimals"), jog.decimals, 0, 6);
     options.text(QStringLiteral("hold"), jog.holdId, QStringLiteral("hold= names no button"));
+    LineChecks::motionOptions(options, jog.timeoutSeconds, jog.group);
     options.read(walk);
     if (!options.given(QStringLiteral("max")))
         problems.append(QStringLiteral("no max= option"));

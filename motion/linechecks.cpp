@@ -32,4 +32,11 @@ void holdButton(const QString &id, const ElementOf &elementOf, QStringList &prob
                             .arg(quoted(id), quoted(*element)));
 }
 
+void motionOptions(OptionReader &options, double &timeoutSeconds, QString &group)
+{
+    options.number(QStringLiteral("timeout"), timeoutSeconds, minTimeoutSeconds, maxTimeoutSeconds,
+                   false, QStringLiteral("a number of seconds from 0.5 to 3600"));
+    options.text(QStringLiteral("group"), group, QStringLiteral("group= names no group"));
+}
+
 } // namespace LineChecks

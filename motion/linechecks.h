@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class OptionReader;
+
 // The checks that the JOG and DRIVE lines share, each naming what is wrong in `problems`.
 namespace LineChecks {
 
@@ -18,5 +20,12 @@ void controller(const QString &id, const std::function<bool(const QString &)> &h
                 QStringList &problems);
 // A hold= button (when given) is a BUTTON id that names a button, not an axis.
 void holdButton(const QString &id, const ElementOf &elementOf, QStringList &problems);
+
+// The longest move a `timeout=` may give, in seconds, and the shortest.
+constexpr double minTimeoutSeconds = 0.5;
+constexpr double maxTimeoutSeconds = 3600.0;
+
+// Declares the options every motion kind takes: `timeout=SECONDS` (0: none) and `group=NAME`.
+void motionOptions(OptionReader &options, double &timeoutSeconds, QString &group);
 
 } // namespace LineChecks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "motiongroups.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -52,6 +54,17 @@ public:
     // The connection ended with lines taken but not yet on the wire.
     virtual void unflushedLost() = 0;
 
+    // The groups the motions share with those of the other engines (`group=`); until it is
+    // called the engine keeps its own. Call before the first reading.
+    void setGroups(MotionGroups &groups) { groups_ = &groups; }
+
 signals:
     void log(const QString &msg, const QColor &c = QColor(0, 0, 0));
+
+protected:
+    [[nodiscard]] MotionGroups &groups() { return *groups_; }
+
+private:
+    MotionGroups ownGroups_;
+    MotionGroups *groups_ = &ownGroups_;
 };

@@ -50,6 +50,7 @@ void Panel::loadTables(const ConfigStore &store)
     controllers_.load(store);
     jogs_.load(store, actions_, buttons_, controllers_);
     drives_.load(store, actions_, buttons_, controllers_);
+    stopAllLines_.load(store);
     actionSets_.load(store, actions_, &jogs_, &drives_);
     assigns_.load(store, actions_);
     watches_.load(store);
@@ -78,12 +79,17 @@ void Panel::setUpDispatch()
         [this](const QString &node, const QString &text, DriveEngine::LineKind kind) {
             return dispatcher_.sendToNode(node, text, kind == DriveEngine::LineKind::Stop);
         });
+    stopAllEngine_.setup(stopAllLines_.entries(), [this](const QString &node, const QString &text) {
+        return dispatcher_.sendToNode(node, text, true);
+    });
+    for (MotionEngine *engine : engines())
+        engine->setGroups(groups_);
     dispatcher_.setEngines(engines());
 }
 
 QList<MotionEngine *> Panel::engines()
 {
-    return {&jogEngine_, &driveEngine_};
+    return {&jogEngine_, &driveEngine_, &stopAllEngine_};
 }
 
 QString Panel::owedStop() const
@@ -101,7 +107,7 @@ QString Panel::owedStop() const
 
 bool Panel::movesAnything() const
 {
-    return !jogs_.entries().empty() || !drives_.isEmpty();
+    return !jogs_.entries().empty() || !drives_.isEmpty() || !stopAllLines_.entries().empty();
 }
 
 void Panel::setUpMotion()
@@ -163,6 +169,10 @@ void Panel::setUpReadings()
     connect(&client_, &StarsClient::anyEvent, &watcher_, &Watcher::takeEvent);
     connect(&client_, &StarsClient::anyAns, &watcher_, &Watcher::takeAnswer);
     connect(&watcher_, &Watcher::log, this, &Panel::log);
+    // The drives' soft limits read the motors' positions from the readings.
+    driveEngine_.setPositions([this](const QString &id) { return watcher_.position(id); });
+    connect(&watcher_, &Watcher::readingChanged, &driveEngine_,
+            [this](int w) { driveEngine_.positionChanged(watcher_.watch(w).id); });
 
     QStringList watched;
     for (const Watch &w : watches_.entries())

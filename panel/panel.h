@@ -11,6 +11,9 @@
 #include "motion/drivetable.h"
 #include "motion/jogengine.h"
 #include "motion/jogtable.h"
+#include "motion/motiongroups.h"
+#include "motion/stopallengine.h"
+#include "motion/stopalltable.h"
 #include "nodes/nodefollower.h"
 #include "nodes/replylog.h"
 #include "readings/watcher.h"
@@ -105,9 +108,13 @@ private:
     ButtonCatalogue buttons_;
     AssignTable assigns_;
     JogTable jogs_;
+    // Shared by every engine: a group may hold motions of every kind.
+    MotionGroups groups_;
     JogEngine jogEngine_;
     DriveTable drives_;
     DriveEngine driveEngine_;
+    StopAllTable stopAllLines_;
+    StopAllEngine stopAllEngine_;
     WatchTable watches_;
     Watcher watcher_;
     RemoteLock remoteLock_;

@@ -2,6 +2,8 @@
 
 #include "readings/watchtable.h"
 
+#include <cmath>
+
 namespace {
 
 const QString systemNode = QStringLiteral("System");
@@ -59,6 +61,22 @@ const Watcher::Reading &Watcher::reading(qsizetype i) const
 bool Watcher::isStale(qsizetype i) const
 {
     return link_ == Link::LoggedOut || !reading(i).fresh;
+}
+
+std::optional<double> Watcher::position(const QString &id) const
+{
+    for (qsizetype i = 0; i < count(); ++i) {
+        if (watch(i).id != id)
+            continue;
+        const Reading &r = reading(i);
+        bool ok = false;
+        const double value = r.text.toDouble(&ok);
+        if (isStale(i) || r.kind != Kind::Value || !r.leftServer.isEmpty() || !ok
+            || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
 }
 
 void Watcher::setLink(Link link)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct Watch;
@@ -63,6 +64,9 @@ public:
     [[nodiscard]] const Watch &watch(qsizetype i) const;
     [[nodiscard]] const Reading &reading(qsizetype i) const;
     [[nodiscard]] bool isStale(qsizetype i) const;
+    // The reading of the WATCH id `id` as a number, while it is fresh and its node on the
+    // server; none otherwise (stale, an error, not a number, no such id).
+    [[nodiscard]] std::optional<double> position(const QString &id) const;
 
 public slots:
     void loggedIn();

@@ -36,6 +36,8 @@ private slots:
     void knownKeysAreRead();
     void nonFiniteNumbers_data();
     void nonFiniteNumbers();
+    void motionOptionBounds_data();
+    void motionOptionBounds();
     void startUpLog_data();
     void startUpLog();
     void findingsStayEnglishInJapanese();
@@ -418,6 +420,8 @@ void tst_ConfigCheck::nonFiniteNumbers_data()
         {"DRIVE", drive + "fast=Ac01 settle=100 ", "fast_at", "is not a number from 0 to below 1"},
         {"DRIVE", drive, "settle", "is not a whole number from 0 to 500"},
         {"DRIVE", drive, "wait", "is not a number of seconds from 0.5 to 60"},
+        {"JOG", jog + "max=1000 ", "timeout", "is not a number of seconds from 0.5 to 3600"},
+        {"DRIVE", drive, "timeout", "is not a number of seconds from 0.5 to 3600"},
         {"WATCH", watch, "every", "is not a number of seconds from 0.2 to 86400"},
         {"WATCH", watch, "decimals", "is not a whole number from 0 to 9"},
     };
@@ -441,6 +445,80 @@ void tst_ConfigCheck::nonFiniteNumbers()
     ConfigStore store;
     QVERIFY(store.read(QStringLiteral("main.cfg")));
     QCOMPARE(ConfigCheck(store).findings(), expected);
+}
+
+// The options of a longest move and of one motion at a time, on JOG and DRIVE, and the
+// STOP_ALL lines.
+void tst_ConfigCheck::motionOptionBounds_data()
+{
+    QTest::addColumn<QByteArray>("mainLine");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray jog = "JOG J1 \"X jog\" CTRL3 A_LX Stage2X \"MoveAt {value}\" Stop max=1000 ";
+    const QByteArray drive = "DRIVE D1 \"X drive\" CTRL3 A_LX Stage2X ScanCw ScanCcw Stop ";
+    const QString seconds = QStringLiteral("is not a number of seconds from 0.5 to 3600");
+    for (const auto &[table, line] : {std::pair {"JOG", jog}, std::pair {"DRIVE", drive}}) {
+        for (const char *sound : {"0.5", "2", "3600"})
+            QTest::addRow("%s timeout=%s", table, sound)
+                << line + "timeout=" + sound << QStringList();
+        for (const char *wrong : {"0", "0.49", "3600.5", "-2", "two", ""})
+            QTest::addRow("%s timeout=%s refused", table, wrong)
+                << line + "timeout=" + wrong
+                << QStringList {QStringLiteral("main.cfg:7: timeout \"%1\" %2")
+                                    .arg(QLatin1String(wrong), seconds)};
+        QTest::addRow("%s group=XY", table) << line + "group=XY" << QStringList();
+        QTest::addRow("%s group= empty", table)
+            << line + "group=" << QStringList {"main.cfg:7: group= names no group"};
+    }
+    const QByteArray watch = "WATCH St \"X\" Stage2X ask=GetValue\n";
+    const QByteArray limited = watch + drive + "position=St ";
+    QTest::newRow("DRIVE soft limits") << limited + "min=-10.5 max=2000 margin=3" << QStringList();
+    QTest::newRow("DRIVE max= alone") << limited + "max=2000" << QStringList();
+    QTest::newRow("DRIVE min= alone") << limited + "min=-1e3" << QStringList();
+    QTest::newRow("DRIVE soft limits on a WATCH further down")
+        << drive + "position=St max=1\n" + watch << QStringList();
+    QTest::newRow("DRIVE position= without a bound")
+        << limited
+        << QStringList {"main.cfg:8: position= without min= or max=: nothing is bounded"};
+    QTest::newRow("DRIVE bounds without position=")
+        << drive + "max=3" << QStringList {"main.cfg:7: min=, max= and margin= need position="};
+    QTest::newRow("DRIVE margin= without position=")
+        << drive + "margin=3" << QStringList {"main.cfg:7: min=, max= and margin= need position="};
+    QTest::newRow("DRIVE min= not below max=")
+        << limited + "min=5 max=5" << QStringList {"main.cfg:8: min= must lie below max="};
+    QTest::newRow("DRIVE max= not a number")
+        << limited + "max=far" << QStringList {"main.cfg:8: max \"far\" is not a number"};
+    QTest::newRow("DRIVE min= not finite")
+        << limited + "min=-inf" << QStringList {"main.cfg:8: min \"-inf\" is not a number"};
+    QTest::newRow("DRIVE margin= below 0")
+        << limited + "max=5 margin=-1"
+        << QStringList {"main.cfg:8: margin \"-1\" is not a number from 0 up"};
+    QTest::newRow("DRIVE position= of no WATCH line")
+        << drive + "position=Nope max=5"
+        << QStringList {"main.cfg:7: position= names no WATCH line: \"Nope\" does not exist"};
+    QTest::newRow("STOP_ALL") << QByteArray("STOP_ALL Stage1.X1 Stop") << QStringList();
+    QTest::newRow("STOP_ALL with a quoted command")
+        << QByteArray("STOP_ALL Scan1 \"Abort now\"") << QStringList();
+    QTest::newRow("STOP_ALL without a command")
+        << QByteArray("STOP_ALL Stage1.X1") << QStringList {"main.cfg:7: no command"};
+    QTest::newRow("STOP_ALL without a node")
+        << QByteArray("STOP_ALL") << QStringList {"main.cfg:7: no node"};
+    QTest::newRow("STOP_ALL with an unquoted command")
+        << QByteArray("STOP_ALL Scan1 Abort now")
+        << QStringList {"main.cfg:7: \"now\" after the command: quote a command with blanks"};
+    QTest::newRow("--StopAll with only a STOP_ALL line")
+        << QByteArray("ACTION Est \"E stop\" --StopAll\nSTOP_ALL Stage1.X1 Stop") << QStringList();
+    QTest::newRow("--StopAll with a broken STOP_ALL line")
+        << QByteArray("ACTION Est \"E stop\" --StopAll\nSTOP_ALL Stage1.X1")
+        << QStringList {"main.cfg:7: --StopAll: there is no JOG, DRIVE or STOP_ALL line, it "
+                        "sends nothing",
+                        "main.cfg:8: no command"};
+}
+
+// The same check of one line as for the numbers above.
+void tst_ConfigCheck::motionOptionBounds()
+{
+    nonFiniteNumbers();
 }
 
 // Files of their own, for what the shared fixture cannot show: a missing DEFAULT_SET, and the

@@ -13,7 +13,9 @@
 #include "tools/starslite/starsserver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,12 +69,17 @@ private slots:
     void nodeLeavesWhileMoving();
     void refusedMoveEndsIt();
     void drivesWindow();
+    void longestMoveOnTheStage();
+    void softLimitStopsInside_data();
+    void softLimitStopsInside();
 
 private:
-    void start();
+    void start(const QByteArray &lines = config);
     [[nodiscard]] std::unique_ptr<VirtualGamepad> plugIn();
     [[nodiscard]] bool moveStick(VirtualGamepad &pad, double v);
     void connectStage();
+    // A new stage node with these settings in place of the one the test has, logged in.
+    void useStage(const StageController::Settings &settings);
     // The program's lines that reached the stage node, and the lines it sent, since the test
     // began.
     [[nodiscard]] QList<QByteArray> toStage() const;
@@ -106,6 +113,15 @@ void tst_Drive::init()
     QVERIFY(server_->listen());
     StageController::Settings settings;
     settings.motor.speed = 2000;
+    useStage(settings);
+    toStage_->clear();
+    fromStage_->clear();
+}
+
+void tst_Drive::useStage(const StageController::Settings &settings)
+{
+    if (stage_)
+        stage_->disconnectFromServer();
     // Two motors with one busy flag, as on a real controller: while one moves the other's moves
     // are refused.
     stage_ = std::make_unique<StageNode>("Stage1", QList<QByteArray> {"X1", "X2"}, settings);
@@ -113,8 +129,6 @@ void tst_Drive::init()
     toStage_ = std::make_unique<QSignalSpy>(stage_.get(), &StageNode::lineReceived);
     fromStage_ = std::make_unique<QSignalSpy>(stage_.get(), &StageNode::lineSent);
     connectStage();
-    toStage_->clear();
-    fromStage_->clear();
 }
 
 void tst_Drive::cleanup()
@@ -136,12 +150,12 @@ void tst_Drive::connectStage()
     QTRY_COMPARE(stage_->state(), StageNode::State::LoggedIn);
 }
 
-void tst_Drive::start()
+void tst_Drive::start(const QByteArray &lines)
 {
     const QString path = dir_.filePath(QStringLiteral("config.cfg"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config);
+    file.write(lines);
     file.write(serverConfigLines(server_->port(), dir_.filePath(QStringLiteral("Vexlor.key"))));
     file.close();
     ConfigStore store;
@@ -372,6 +386,81 @@ void tst_Drive::drivesWindow()
     QCOMPARE(rowTexts(*shown, 1, 9),
              QStringList({"X drive", "C1", "A_LX", "Stage1.X1", "ScanCw", "ScanCcw", "Stop",
                           QString(), "1"}));
+}
+
+// A stick held out on a drive with timeout=2: the stage gets the stop two seconds after the
+// move, the log says why, and the stick held on moves nothing more. The time is printed.
+void tst_Drive::longestMoveOnTheStage()
+{
+    start("CONTROLLER C1 \"*\" \"*\"\nBUTTON A_LX leftx \"Left X\"\n"
+          "DRIVE Dr \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop timeout=2\n");
+    auto pad = plugIn();
+    QVERIFY(pad);
+    QElapsedTimer clock;
+    clock.start();
+    QHash<QByteArray, qint64> arrived;
+    connect(stage_.get(), &StageNode::lineReceived, this,
+            [&](const QByteArray &line) { arrived.insert(line, clock.nsecsElapsed()); });
+    QVERIFY(moveStick(*pad, 0.9));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.contains(stop), 10000);
+    QVERIFY(arrived.contains(scanCw));
+    const double seconds = double(arrived.value(stop) - arrived.value(scanCw)) / 1e9;
+    qInfo("timeout=2: the stop reached the stage %.3f s after the move", seconds);
+    // Not at once: the move's line may reach the stage later than the stop's, by up to a poll.
+    QVERIFY2(seconds > 1.5, qPrintable(QString::number(seconds)));
+    QVERIFY(logText().contains(
+        QStringLiteral("X drive moved for 2 s, its longest move: stopped until its input is back "
+                       "at rest")));
+    // Held on: the motor stays still.
+    QVERIFY(moveStick(*pad, 1.0));
+    QTRY_VERIFY(fromStage().contains("Stage1.X1>System _ChangedIsBusy 0"));
+    QCOMPARE(toStage(), (QList<QByteArray> {scanCw, stop}));
+}
+
+void tst_Drive::softLimitStopsInside_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::newRow("500 pulses a second") << 500.0;
+    QTest::newRow("2000 pulses a second") << 2000.0;
+    QTest::newRow("8000 pulses a second") << 8000.0;
+}
+
+// A held stick drives the stage toward max= while the stage reports its position every 500 ms,
+// as a real driver does: the motor comes to rest inside the bound, and a push toward it again
+// moves nothing. The rest position is printed: the figure of how close it came.
+void tst_Drive::softLimitStopsInside()
+{
+    QFETCH(double, speed);
+    StageController::Settings settings;
+    settings.motor.speed = speed;
+    settings.motor.valueIntervalMs = 500;
+    useStage(settings);
+    // Three reports or more before the bound.
+    const auto bound = qint64(std::llround(speed * 1.6));
+    start("CONTROLLER C1 \"*\" \"*\"\nBUTTON A_LX leftx \"Left X\"\n"
+          "WATCH St \"X\" Stage1.X1 ask=GetValue\n"
+          "DRIVE Dr \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop position=St max="
+          + QByteArray::number(bound) + "\n");
+    auto pad = plugIn();
+    QVERIFY(pad);
+    // The position is known before the stick moves.
+    QTRY_VERIFY(fromStage().contains("Stage1.X1>Vexlor @GetValue 0"));
+    QVERIFY(moveStick(*pad, 0.9));
+    QTRY_VERIFY_WITH_TIMEOUT(toStage().contains(stop), 10000);
+    QCOMPARE(toStage(), (QList<QByteArray> {"Vexlor>Stage1.X1 GetValue", scanCw, stop}));
+    QTRY_VERIFY(fromStage().contains("Stage1.X1>System _ChangedIsBusy 0"));
+    const qint64 rest = motor().value();
+    qInfo("speed %.0f: max=%lld, at rest at %lld, %lld inside", speed, bound, rest, bound - rest);
+    QVERIFY2(rest < bound, qPrintable(QString::number(rest)));
+    QVERIFY(rest > 0);
+    QVERIFY(
+        logText().contains(QStringLiteral("X drive stopped at its soft limit max=%1").arg(bound)));
+
+    // Back at rest and out again toward the bound: nothing moves.
+    QVERIFY(moveStick(*pad, 0.0));
+    QVERIFY(moveStick(*pad, 0.9));
+    QTRY_VERIFY(logText().contains(QStringLiteral("it stopped at its soft limit")));
+    QCOMPARE(toStage().count(scanCw), 1);
 }
 
 QTEST_MAIN(tst_Drive)

@@ -7,6 +7,10 @@
 #include "motion/drive.h"
 #include "motion/driveengine.h"
 #include "motion/drivetable.h"
+#include "motion/jog.h"
+#include "motion/jogengine.h"
+#include "motion/jogtable.h"
+#include "motion/motiongroups.h"
 #include "stars/amsg.h"
 
 #include <QHash>
@@ -61,6 +65,13 @@ private slots:
     void stopCauses();
     void owedStops_data();
     void owedStops();
+    void longestMove_data();
+    void longestMove();
+    void oneOfAGroupMoves_data();
+    void oneOfAGroupMoves();
+    void groupSharedWithAJog();
+    void softLimits_data();
+    void softLimits();
     void heldStickSendsNothing();
     void stopAllSendsEveryDrive();
     void nodeLeftSaysWhetherADriveMoved();
@@ -75,7 +86,9 @@ private:
     void addColumns();
     void check();
     [[nodiscard]] QStringList texts() const;
-    [[nodiscard]] QStringList redLines() const;
+    [[nodiscard]] QStringList linesIn(const QColor &colour) const;
+    [[nodiscard]] QStringList redLines() const { return linesIn(QColor(255, 0, 0)); }
+    [[nodiscard]] QStringList orangeLines() const { return linesIn(QColor(255, 165, 0)); }
 
     std::deque<Action> actions_;
     std::deque<Drive> drives_;
@@ -83,6 +96,8 @@ private:
     std::unique_ptr<QSignalSpy> logSpy_;
     qint64 now_ = 0;
     bool sendFails_ = false;
+    // The position of the reading "St"; none: not known.
+    std::optional<double> position_;
     QStringList sent_;
     QList<Kind> kinds_;
     FakePad pad_ {QStringLiteral("C1"), 7};
@@ -96,6 +111,7 @@ void tst_DriveEngine::init()
     actions_.clear();
     now_ = 1000 * ms;
     sendFails_ = false;
+    position_.reset();
     sent_.clear();
     kinds_.clear();
     pad_ = FakePad(QStringLiteral("C1"), 7);
@@ -132,6 +148,8 @@ void tst_DriveEngine::start(const QStringList &lines)
         kinds_.append(kind);
         return true;
     });
+    engine_->setPositions(
+        [this](const QString &id) { return id == QLatin1String("St") ? position_ : std::nullopt; });
     logSpy_ = std::make_unique<QSignalSpy>(engine_.get(), &DriveEngine::log);
 }
 
@@ -158,6 +176,11 @@ void tst_DriveEngine::run(const QStringList &steps)
             engine_->nodeLeft(step.mid(5));
         } else if (step.startsWith(QLatin1String("back:"))) {
             engine_->nodeReturned(step.mid(5));
+        } else if (step.startsWith(QLatin1String("pos="))) {
+            bool ok = false;
+            const double value = step.mid(4).toDouble(&ok);
+            position_ = ok ? std::optional<double>(value) : std::nullopt;
+            engine_->positionChanged(QStringLiteral("St"));
         } else if (step.contains(u'=')) {
             const QString element = step.section(u'=', 0, 0);
             pad_.set(element, step.section(u'=', 1).toDouble());
@@ -194,11 +217,11 @@ QStringList tst_DriveEngine::texts() const
     return sent_;
 }
 
-QStringList tst_DriveEngine::redLines() const
+QStringList tst_DriveEngine::linesIn(const QColor &colour) const
 {
     QStringList lines;
     for (const QList<QVariant> &args : *logSpy_) {
-        if (args.at(1).value<QColor>() == QColor(255, 0, 0))
+        if (args.at(1).value<QColor>() == colour)
             lines.append(args.at(0).toString());
     }
     return lines;
@@ -513,6 +536,189 @@ void tst_DriveEngine::owedStops()
 }
 
 // A stick held out for ten seconds, wandering, while the node reports its position: one line.
+void tst_DriveEngine::longestMove_data()
+{
+    addColumns();
+    QTest::addColumn<int>("told");
+
+    QTest::newRow("a held stick stops at its timeout")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+1999", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a stick held on moves nothing more")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+2000", busy0, "A_LX=0.9", "+3000"}
+        << QStringList {cw, stop} << State::Blocked << 1;
+    QTest::newRow("back at rest it moves again, with a new longest move")
+        << head + "timeout=2"
+        << QStringList {"A_LX=0.8", "+2000", "A_LX=0", busy0, "A_LX=-0.8", "+1500", "+500"}
+        << QStringList {cw, stop, ccw, stop} << State::Blocked << 2;
+    QTest::newRow("a move back at rest in time is a plain stop")
+        << head + "timeout=2" << QStringList {"A_LX=0.8", "+1900", "A_LX=0", "+5000"}
+        << QStringList {cw, stop} << State::Rest << 0;
+    QTest::newRow("a wedged button")
+        << buttons + "timeout=0.5" << QStringList {"B_R=1", "+500", "+1000"}
+        << QStringList {cw, stop} << State::Blocked << 1;
+    QTest::newRow("no timeout: the move goes on")
+        << head << QStringList {"A_LX=0.8", "+100000"} << QStringList {cw} << State::Moving << 0;
+}
+
+// A move that lasted timeout= seconds is stopped, said in orange, and moves again only after its
+// input was back at rest.
+void tst_DriveEngine::longestMove()
+{
+    QFETCH(int, told);
+    check();
+    QCOMPARE(orangeLines().size(), told);
+    if (told > 0)
+        QVERIFY2(orangeLines().constFirst().contains(QLatin1String("X drive")),
+                 qPrintable(orangeLines().constFirst()));
+}
+
+void tst_DriveEngine::oneOfAGroupMoves_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString x = head + "group=XY";
+    const QString y
+        = QStringLiteral("Y \"Y drive\" C1 A_LY Stage1.Y1 ScanCw ScanCcw Stop group=XY");
+    const QString yAlone = QStringLiteral("Y \"Y drive\" C1 A_LY Stage1.Y1 ScanCw ScanCcw Stop");
+    const QString ycw = QStringLiteral("Stage1.Y1 ScanCw");
+    const QString ystop = QStringLiteral("Stage1.Y1 Stop");
+
+    QTest::newRow("a diagonal push moves the first axis only")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LY=0.9"}
+        << QStringList {cw};
+    QTest::newRow("the other axis waits for its own rest, not queued")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "+1000"}
+        << QStringList {cw, stop};
+    QTest::newRow("after the holder's rest the other axis moves from rest")
+        << QStringList {x, y}
+        << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "A_LY=0", "A_LY=0.7"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("the holder keeps the group through a reversal")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "A_LX=-0.7", busy0, "A_LY=0.7"}
+        << QStringList {cw, stop, ccw};
+    QTest::newRow("a timed-out holder keeps the group until its rest")
+        << QStringList {x + " timeout=1", y}
+        << QStringList {"A_LX=0.7", "+1000", "A_LY=0.7", "A_LY=0", "A_LX=0", "A_LY=0.6"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("an unplugged holder frees the group")
+        << QStringList {x, y} << QStringList {"A_LX=0.7", "unplug", "A_LY=0.7"}
+        << QStringList {cw, stop, ycw};
+    QTest::newRow("without a group both axes move")
+        << QStringList {head, yAlone} << QStringList {"A_LX=0.7", "A_LY=0.7", "A_LX=0", "A_LY=0"}
+        << QStringList {cw, ycw, stop, ystop};
+}
+
+// Within a group one motion moves: the first out of rest, until it is back at rest.
+void tst_DriveEngine::oneOfAGroupMoves()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    start(lines);
+    run(steps);
+    QCOMPARE(texts(), expected);
+}
+
+// A jog and a drive of one group, on the two axes of one stick, through one MotionGroups as the
+// main window shares it: the first out of rest holds the other still, whatever its kind.
+void tst_DriveEngine::groupSharedWithAJog()
+{
+    start({head + "group=XY"});
+    MotionGroups groups;
+    engine_->setGroups(groups);
+    JogTable::Names names;
+    names.hasController = driveFixtureNames().hasController;
+    names.elementOf = driveFixtureNames().elementOf;
+    const JogTable::Reading reading = JogTable::read(
+        "J \"Y jog\" C1 A_LY Stage1.Y1 \"MoveAt {value}\" Stop max=100 group=XY", names);
+    QCOMPARE(reading.problems, QStringList());
+    std::deque<Jog> jogs {reading.jog};
+    JogEngine jogEngine;
+    jogEngine.setGroups(groups);
+    jogEngine.setClock([this] { return now_; });
+    jogEngine.setup(jogs, [this](const QString &node, const QString &text, JogEngine::LineKind) {
+        sent_.append(node + u' ' + text);
+        return true;
+    });
+    const auto move = [&](const char *axis, double v) {
+        pad_.set(QLatin1String(axis), v);
+        engine_->padChanged(pad_, QLatin1String(axis));
+        jogEngine.padChanged(pad_, QLatin1String(axis));
+    };
+
+    move("A_LX", 0.7);
+    move("A_LY", 0.55);
+    QCOMPARE(texts(), QStringList {cw});
+    QCOMPARE(groups.holder(QStringLiteral("XY")), QStringLiteral("X"));
+    move("A_LX", 0);
+    move("A_LY", 0);
+    advance(1000 * ms);
+    move("A_LY", 0.55);
+    move("A_LX", 0.7);
+    QCOMPARE(texts(), (QStringList {cw, stop, QStringLiteral("Stage1.Y1 MoveAt 50")}));
+    QCOMPARE(groups.holder(QStringLiteral("XY")), QStringLiteral("J"));
+}
+
+void tst_DriveEngine::softLimits_data()
+{
+    addColumns();
+    QTest::addColumn<int>("told");
+
+    const QString bounded = head + "position=St min=-50 max=100";
+    // From 0 at 100 a second: the stop goes out 0.1 s of travel (10) before max.
+    const QStringList toward {"pos=0", "A_LX=0.8", "+500", "pos=50"};
+    QTest::newRow("stops ahead of max at the reports' speed")
+        << bounded << toward + QStringList {"+399", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a report closer than the stop point stops at once")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+500", "pos=95"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("a margin stops it earlier")
+        << bounded + " margin=20" << toward + QStringList {"+199", "+1"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("toward min") << bounded << QStringList {"pos=0",   "A_LX=-0.8", "+500",
+                                                           "pos=-25", "+399",      "+1"}
+                                << QStringList {ccw, stop} << State::Blocked << 1;
+    QTest::newRow("not again toward the bound it stopped at")
+        << bounded << toward + QStringList {"+400", "A_LX=0", busy0, "pos=94.5", "A_LX=0.8"}
+        << QStringList {cw, stop} << State::Blocked << 2;
+    QTest::newRow("away from it after a stop there")
+        << bounded << toward + QStringList {"+400", "A_LX=0", busy0, "pos=94.5", "A_LX=-0.8"}
+        << QStringList {cw, stop, ccw} << State::Moving << 1;
+    QTest::newRow("no move toward a bound at it")
+        << bounded << QStringList {"pos=100", "A_LX=0.8"} << QStringList {} << State::Blocked << 1;
+    QTest::newRow("no move toward a bound beyond it")
+        << bounded << QStringList {"pos=-60", "A_LX=-0.8"} << QStringList {} << State::Blocked << 1;
+    QTest::newRow("away from a bound it is beyond")
+        << bounded << QStringList {"pos=130", "A_LX=-0.8"} << QStringList {ccw} << State::Moving
+        << 0;
+    QTest::newRow("position not known: no move toward a bound, said once")
+        << bounded << QStringList {"A_LX=0.8", "A_LX=0", "A_LX=0.8", "A_LX=0", "A_LX=-0.8"}
+        << QStringList {} << State::Blocked << 1;
+    QTest::newRow("position not known: the unbounded side moves")
+        << head + "position=St max=100" << QStringList {"A_LX=-0.8", "+100000"} << QStringList {ccw}
+        << State::Moving << 0;
+    QTest::newRow("position lost while moving toward a bound")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+200", "pos=?"} << QStringList {cw, stop}
+        << State::Blocked << 1;
+    QTest::newRow("inside the bounds the move goes on")
+        << bounded << QStringList {"pos=0", "A_LX=0.8", "+500", "pos=10", "+500", "pos=20", "+500"}
+        << QStringList {cw} << State::Moving << 0;
+}
+
+// position= min= max=: a move toward a bound stops early enough to come to rest inside it, from
+// the reports' speed between them; it does not start at or beyond a bound or while the position
+// is not known, and a move away is always allowed.
+void tst_DriveEngine::softLimits()
+{
+    QFETCH(int, told);
+    check();
+    QCOMPARE(orangeLines().size(), told);
+}
+
 void tst_DriveEngine::heldStickSendsNothing()
 {
     start({head + QStringLiteral("speed=Slow")});

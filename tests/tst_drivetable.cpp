@@ -181,7 +181,7 @@ void tst_DriveTable::findings_data()
         << head + "hold=B_Q" << QStringList {"button \"B_Q\" does not exist"};
     QTest::newRow("hold naming an axis")
         << head + "hold=A_LY" << QStringList {"hold \"A_LY\" is the axis \"lefty\", not a button"};
-    QTest::newRow("unknown option") << head + "max=3" << QStringList {"unknown option \"max=3\""};
+    QTest::newRow("unknown option") << head + "rate=3" << QStringList {"unknown option \"rate=3\""};
     QTest::newRow("invert takes no value")
         << head + "invert=1" << QStringList {"unknown option \"invert=1\""};
     QTest::newRow("unknown controller")

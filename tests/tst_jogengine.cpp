@@ -1,12 +1,13 @@
 // The jog engine alone: a sender that records lines and can fail, a clock the test moves, and
 // controllers that are plain records. Every way a motion must end is tried here without SDL, a
 // server or the wall clock.
+#include "fakepad.h"
 #include "motion/jog.h"
 #include "motion/jogengine.h"
 #include "motion/padreading.h"
-#include "fakepad.h"
 
 #include <QHash>
+#include <QSignalSpy>
 #include <QTest>
 #include <deque>
 
@@ -50,6 +51,10 @@ private slots:
     void setSwitchedOffStops();
     void everyStopInTableOrder();
     void nothingAfterClose();
+    void longestMove_data();
+    void longestMove();
+    void oneOfAGroupMoves_data();
+    void oneOfAGroupMoves();
 
 private:
     // A jog J<n> on controller C1's axis A_LX, node Stage<n>, max 100.
@@ -424,6 +429,90 @@ void tst_JogEngine::nothingAfterClose()
     engine_->loggedIn();
     engine_->sendEveryStop();
     QCOMPARE(sent_.size(), 2);
+}
+
+void tst_JogEngine::longestMove_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("told");
+
+    QTest::newRow("a held stick stops at its timeout")
+        << QStringList {"0.5", "+1999", "0.6", "+1"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 MoveAt 56", "Stage1 Stop"} << 1;
+    QTest::newRow("a stick held on sends nothing more")
+        << QStringList {"0.5", "+2000", "0.7", "+500", "0.9", "+3000"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 Stop"} << 1;
+    QTest::newRow("back at rest it moves again, timed from its new start")
+        << QStringList {"0.5", "+2000", "0", "+500", "0.5", "+1999", "+1"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 Stop", "Stage1 MoveAt 44", "Stage1 Stop"} << 2;
+    QTest::newRow("a stick at rest in time is a plain stop")
+        << QStringList {"0.5", "+1900", "0", "+5000"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 Stop"} << 0;
+}
+
+// A jog whose move lasted timeout= seconds gets its stop, an orange line, and sends nothing
+// until its stick was back in the dead zone.
+void tst_JogEngine::longestMove()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QFETCH(int, told);
+    addJog(100.0).timeoutSeconds = 2.0;
+    start();
+    QSignalSpy logged(engine_.get(), &JogEngine::log);
+    for (const QString &step : steps) {
+        if (step.startsWith(u'+')) {
+            advance(step.mid(1).toInt() * ms);
+            engine_->endLongMoves();
+        } else {
+            stick(pad_, step.toDouble());
+        }
+    }
+    QCOMPARE(texts(), expected);
+    QCOMPARE(logged.size(), told);
+    for (const QList<QVariant> &line : logged) {
+        QCOMPARE(line.at(1).value<QColor>(), QColor(255, 165, 0));
+        QVERIFY(line.at(0).toString().contains(QLatin1String("2 s")));
+    }
+}
+
+void tst_JogEngine::oneOfAGroupMoves_data()
+{
+    QTest::addColumn<QString>("secondGroup");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    // Steps: "x=V" and "y=V" move the two axes of one stick.
+    QTest::newRow("a diagonal push moves the first axis only")
+        << "XY" << QStringList {"x=0.5", "y=0.5", "y=0.9"} << QStringList {"Stage1 MoveAt 44"};
+    QTest::newRow("the other waits for its own rest")
+        << "XY" << QStringList {"x=0.5", "y=0.5", "x=0", "y=0.9"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 Stop"};
+    QTest::newRow("then it moves from rest")
+        << "XY" << QStringList {"x=0.5", "y=0.5", "x=0", "y=0", "y=0.5", "x=0.5"}
+        << QStringList {"Stage1 MoveAt 44", "Stage1 Stop", "Stage2 MoveAt 44"};
+    QTest::newRow("another group is no hindrance")
+        << "Z" << QStringList {"x=0.5", "y=0.5"}
+        << QStringList {"Stage1 MoveAt 44", "Stage2 MoveAt 44"};
+}
+
+// Two jogs on the two axes of one stick: within a group the first out of rest moves alone.
+void tst_JogEngine::oneOfAGroupMoves()
+{
+    QFETCH(QString, secondGroup);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    addJog(100.0).group = QStringLiteral("XY");
+    Jog &second = addJog(100.0);
+    second.axisId = QStringLiteral("A_LY");
+    second.group = secondGroup;
+    start();
+    for (const QString &step : steps) {
+        stick(pad_, step.section(u'=', 1).toDouble(),
+              step.startsWith(u'x') ? QStringLiteral("A_LX") : QStringLiteral("A_LY"));
+    }
+    QCOMPARE(texts(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_JogEngine)

@@ -554,7 +554,7 @@ void tst_RemoteLock::checkNamesBrokenLines_data()
         << QStringList {"1: --StopAll takes no parameter; \"J9\" is ignored"};
     QTest::newRow("stop-all without jogs")
         << QByteArray("ACTION E \"E\" --StopAll\n")
-        << QStringList {"1: --StopAll: there is no JOG line, it sends nothing"};
+        << QStringList {"1: --StopAll: there is no JOG, DRIVE or STOP_ALL line, it sends nothing"};
 }
 
 void tst_RemoteLock::checkNamesBrokenLines()
@@ -562,7 +562,7 @@ void tst_RemoteLock::checkNamesBrokenLines()
     QFETCH(QByteArray, lines);
     QFETCH(QStringList, findings);
     // The jogs the stop button stops, after the lines under test.
-    const QByteArray jogs = findings.filter(QStringLiteral("no JOG line")).isEmpty()
+    const QByteArray jogs = findings.filter(QStringLiteral("there is no JOG")).isEmpty()
         ? QByteArray("CONTROLLER C1 \"*\" \"*\"\nBUTTON A_LX leftx X\n"
                      "JOG J1 \"X\" C1 A_LX S \"M {value}\" Stop max=1\n")
         : QByteArray();

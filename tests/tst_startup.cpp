@@ -383,6 +383,11 @@ void tst_Startup::checkOption_data()
                       "SET S A1\nSET S A2\nSET T A1\nDEFAULT_SET S\n"
                       "CONTROLLER C1 \"*\" \"*\"\nBUTTON B_A \"a\" \"A\"\n")
         << QStringList {"check.cfg: no problems (2 actions, 2 sets, 1 controller, 1 button)"} << 0;
+    QTest::newRow("Stop all lines counted")
+        << QStringList {"-check", "check.cfg"}
+        << QByteArray("ACTION Est \"Stop\" --StopAll\nSTOP_ALL Stage1.X1 Stop\n"
+                      "STOP_ALL Scan1 \"Abort now\"\n")
+        << QStringList {"check.cfg: no problems (1 action, 2 Stop all lines)"} << 0;
     QTest::newRow("mistakes, one per line")
         << QStringList {"-check", "-c", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("-check after the file name")

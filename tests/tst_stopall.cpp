@@ -51,6 +51,8 @@ private slots:
     void shownWhenSomethingMoves();
     void stopsEveryJog_data();
     void stopsEveryJog();
+    void sendsTheStopAllLines_data();
+    void sendsTheStopAllLines();
     void saysItStopsDrivesToo_data();
     void saysItStopsDrivesToo();
 
@@ -102,6 +104,9 @@ void tst_StopAll::shownWhenSomethingMoves_data()
         << true;
     QTest::newRow("actions only") << QByteArray("ACTION A1 a Node Cmd\nACTION Est s --StopAll\n")
                                   << false;
+    QTest::newRow("a STOP_ALL line only") << QByteArray("STOP_ALL Stage1.X1 Stop\n") << true;
+    QTest::newRow("a STOP_ALL line that is not taken")
+        << QByteArray("STOP_ALL Stage1.X1\n") << false;
     QTest::newRow("a JOG line that is not taken")
         << QByteArray("JOG J1 x NoSuchController A_LX Stage2X \"MoveAt {value}\" Stop\n") << false;
 }
@@ -231,6 +236,43 @@ QList<QByteArray> tst_StopAll::afterARoundTrip() const
         = QTest::qWaitFor([&] { return received().contains(answer); });
     QList<QByteArray> lines = received();
     return lines.removeOne(answer) ? lines : QList<QByteArray> {"no answer to IsBusy"};
+}
+
+void tst_StopAll::sendsTheStopAllLines_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const QByteArray lines = "STOP_ALL Stage1.X1 Stop\n"
+                             "STOP_ALL Scan1 \"Abort now\"\n";
+    const QList<QByteArray> sent {"Vexlor>Stage1.X1 Stop", "Vexlor>Scan1 Abort now"};
+    QTest::newRow("after every jog's stop, by the button")
+        << jogLines + lines << QStringLiteral("button") << everyStop + sent;
+    QTest::newRow("alone, by Esc") << lines << QStringLiteral("key") << sent;
+}
+
+// Stop all sends every STOP_ALL line, in file order, after the jogs' stops, and once.
+void tst_StopAll::sendsTheStopAllLines()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, trigger);
+    QFETCH(QList<QByteArray>, expected);
+    startWith(config);
+    if (QTest::currentTestFailed())
+        return;
+    StopAllButton *stop = button();
+    QVERIFY(stop);
+    body_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(body_));
+    if (trigger == QLatin1String("button")) {
+        QTest::mouseClick(stop, Qt::LeftButton);
+    } else {
+        body_->stars_->hostLE->setFocus();
+        QTest::keyClick(body_->stars_->hostLE, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(received(), expected);
+    QCOMPARE(afterARoundTrip(), expected);
 }
 
 void tst_StopAll::saysItStopsDrivesToo_data()
