@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include "app/configstore.h"
+#include "mapping/buttonentry.h"
 #include "motion/padreading.h"
 #include "stars/amsg.h"
 #include "stars/starsclient.h"
@@ -92,10 +93,9 @@ QList<MotionEngine *> Panel::engines()
     return {&jogEngine_, &driveEngine_, &stopAllEngine_};
 }
 
-QString Panel::owedStop() const
+QString Panel::owedStop()
 {
-    for (const MotionEngine *engine : {static_cast<const MotionEngine *>(&jogEngine_),
-                                       static_cast<const MotionEngine *>(&driveEngine_)}) {
+    for (const MotionEngine *engine : engines()) {
         const StopLedger &ledger = engine->ledger();
         for (std::size_t i = 0; i < ledger.size(); ++i) {
             if (ledger.owes(i))
@@ -235,17 +235,36 @@ void Panel::setUpSession()
 
 void Panel::padChanged(const PadReading &pad, const QString &elementId, double value)
 {
-    if (!held_.isEmpty()) {
-        const auto key
-            = qMakePair(pad.instanceId(), buttons_.elementOf(elementId).value_or(QString()));
-        if (held_.contains(key)) {
-            // Its press was before this panel: neither it nor its release fires anything.
-            if (std::abs(value) < restBand)
-                held_.remove(key);
-            return;
-        }
-    }
+    if (!held_.isEmpty() && stillHeld(pad, elementId, value))
+        return;
     dispatcher_.padChanged(pad, elementId, value);
+}
+
+bool Panel::stillHeld(const PadReading &pad, const QString &elementId, double value)
+{
+    const QString changed = buttons_.elementOf(elementId).value_or(QString());
+    bool held = false;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first != pad.instanceId()) {
+            ++it;
+            continue;
+        }
+        // The element that changed is judged by its new value; the others of the controller by
+        // what it reads now, since a controller opened again may not report a release it missed.
+        double reading = value;
+        if (it->second != changed) {
+            const ButtonEntry *entry = buttons_.findByElementName(it->second);
+            reading = entry ? pad.valueOf(entry->id).value_or(0.0) : 0.0;
+        } else {
+            held = true;
+        }
+        if (std::abs(reading) < restBand)
+            it = held_.erase(it);
+        else
+            ++it;
+    }
+    // Its press was before this panel: neither it nor its release fires anything.
+    return held;
 }
 
 void Panel::holdUntilRest(quint32 instanceId, const QString &elementName)

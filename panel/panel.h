@@ -63,7 +63,7 @@ public:
     // The motion engines, in the order they hear every event.
     [[nodiscard]] QList<MotionEngine *> engines();
     // The name of a motion whose stop has not gone out, or empty.
-    [[nodiscard]] QString owedStop() const;
+    [[nodiscard]] QString owedStop();
     // Whether the configuration moves anything: then the window offers Stop all.
     [[nodiscard]] bool movesAnything() const;
 
@@ -99,6 +99,9 @@ private:
     // The server says a followed node left or came back.
     void nodeLeft(const QString &node);
     void nodeReturned(const QString &node);
+    // Whether the change belongs to an element held since before this panel; lets go of the
+    // held elements of that controller that are back at rest.
+    bool stillHeld(const PadReading &pad, const QString &elementId, double value);
 
     StarsClient &client_;
     // Declaration order is construction order; destruction runs the other way.
