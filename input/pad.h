@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Axis;
@@ -71,6 +72,8 @@ public:
 
     // Closes the SDL handle now; for shutting SDL down while the pad still waits for deletion.
     void closeGamepad();
+    // Hands the SDL handle over (to a pad that takes this one's place); the pad then has none.
+    [[nodiscard]] SDL_Gamepad *takeGamepad() { return std::exchange(gamepad_, nullptr); }
 
     // What the controller has besides its inputs, as SDL reports it; false once it is closed.
     [[nodiscard]] bool canRumble() const;

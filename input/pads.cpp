@@ -1,5 +1,7 @@
 #include "pads.h"
 
+#include "axis.h"
+#include "button.h"
 #include "mapping/controllercatalogue.h"
 #include "pad.h"
 
@@ -110,6 +112,26 @@ bool Pads::removePad(quint32 instanceId)
         return false;
     pads_.erase(found);
     return true;
+}
+
+void Pads::rebuild(qint64 time)
+{
+    std::vector<std::unique_ptr<Pad>> old = std::move(pads_);
+    pads_.clear();
+    for (const auto &pad : old) {
+        auto rebuilt
+            = std::make_unique<Pad>(pad->instanceId(), pad->takeGamepad(), time, pad->name(),
+                                    pad->info(), chooseCtrlId(pad->name(), pad->info()), buttons_);
+        for (int i = 0; i < SDL_GAMEPAD_AXIS_COUNT; ++i) {
+            if (const Axis *axis = pad->axis(i))
+                rebuilt->updateAxis(i, axis->value(), time);
+        }
+        for (int i = 0; i < SDL_GAMEPAD_BUTTON_COUNT; ++i) {
+            if (const Button *button = pad->button(i))
+                rebuilt->updateButton(i, button->value() > 0.5, time);
+        }
+        pads_.push_back(std::move(rebuilt));
+    }
 }
 
 QList<quint32> Pads::instanceIds() const

@@ -45,6 +45,10 @@ public:
     [[nodiscard]] int count() const { return int(pads_.size()); }
     // The instance ids of the connected controllers, in the order they connected.
     [[nodiscard]] QList<quint32> instanceIds() const;
+    // Builds every controller anew against the catalogues now set (its controller id, its
+    // elements and panel), on the SDL handle it has and with the values it reads: SDL's changes
+    // go on from there. The old pads are destroyed.
+    void rebuild(qint64 time);
     [[nodiscard]] Pad *at(int position) const { return pads_.at(std::size_t(position)).get(); }
 
     // Closes every SDL handle now, before SDL shuts down; the controllers stay listed.

@@ -109,17 +109,13 @@ void SDL3c::start()
 
 void SDL3c::rematchPads()
 {
-    const QList<quint32> ids = pads_.instanceIds();
-    // All go first, so that each takes the first free id of the new lines as at connection.
-    for (const quint32 id : ids) {
-        if (pads_.removePad(id))
-            emit padDisconnected();
-    }
-    for (const quint32 id : ids) {
-        if (pads_.addPad(id, clock_.elapsed())) {
-            emit padConnected(pads_.find(id)->frame());
-            pads_.readPower(id);
-        }
+    const int count = pads_.count();
+    pads_.rebuild(clock_.elapsed());
+    for (int i = 0; i < count; ++i)
+        emit padDisconnected();
+    for (const quint32 id : pads_.instanceIds()) {
+        emit padConnected(pads_.find(id)->frame());
+        pads_.readPower(id);
     }
 }
 

@@ -35,8 +35,9 @@ public:
 
     // Both catalogues must outlive the pump; call before start().
     void setCatalogues(const ControllerCatalogue &controllers, const ButtonCatalogue &buttons);
-    // Opens every connected controller again against the catalogues now set: each gets its
-    // controller id and elements anew (padDisconnected, then padConnected with its new panel).
+    // Builds every connected controller anew against the catalogues now set: each gets its
+    // controller id and elements anew, with the values it reads now (padDisconnected for each
+    // old one, then padConnected with each new panel).
     void rematchPads();
 
     [[nodiscard]] const Pads &pads() const { return pads_; }

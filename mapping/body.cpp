@@ -112,7 +112,7 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     panel_ = std::make_unique<::Panel>(store, *stars);
     reportFindings(store);
     setUpPadFeedback(store);
-    setUpReload();
+    setUpReload(store);
     showPanel();
     setUpPump(store);
 
@@ -397,8 +397,10 @@ void Body::dropPanelViews()
     delete std::exchange(lockBanner_, nullptr);
 }
 
-void Body::setUpReload()
+void Body::setUpReload(const ConfigStore &store)
 {
+    if (!PadFeedback::switchOf(store.value(QStringLiteral("LIVE_RELOAD"))).value_or(false))
+        return;
     auto *button = new QPushButton(tr("Reload"), frame);
     button->setObjectName(QStringLiteral("ReloadConfig"));
     button->setToolTip(tr("Read the configuration file again (Ctrl+R): every motion stops first"));

@@ -58,8 +58,8 @@ private:
     // The window's views of the panel: its tables, lock, readings and Stop all; and their end.
     void showPanel();
     void dropPanelViews();
-    // The Reload button and Ctrl+R.
-    void setUpReload();
+    // LIVE_RELOAD on: the Reload button and Ctrl+R.
+    void setUpReload(const ConfigStore &store);
     // Reads the configuration file again and, when it is clean, replaces the panel: every motion
     // stopped first, the connection kept unless the server settings changed, the controllers
     // matched anew, an input held across it ignored until released, the lock kept.

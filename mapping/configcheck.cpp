@@ -152,6 +152,14 @@ QString padPowerProblem(const QString &, const QString &value)
         .arg(quoted(value));
 }
 
+QString liveReloadProblem(const QString &, const QString &value)
+{
+    if (PadFeedback::switchOf(value))
+        return QString();
+    return QStringLiteral("LIVE_RELOAD %1 is neither on nor off; there is no Reload button")
+        .arg(quoted(value));
+}
+
 QString pollIntervalProblem(const QString &, const QString &value)
 {
     if (PollInterval::parse(value))
@@ -295,6 +303,7 @@ const std::vector<KeyReader> &Checker::readers()
         {"Poll_Interval", nullptr, &pollIntervalProblem},
         {"PAD_FEEDBACK", nullptr, &padFeedbackProblem},
         {"PAD_POWER", nullptr, &padPowerProblem},
+        {"LIVE_RELOAD", nullptr, &liveReloadProblem},
         {"LOG_FILE", nullptr, &Settings::textProblem},
         {"ACTION", &Checker::checkAction},
         {"SET", &Checker::checkSet},

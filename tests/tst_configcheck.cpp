@@ -182,6 +182,12 @@ void tst_ConfigCheck::findings_data()
                         "power is not shown"};
     QTest::newRow("controller power overridden further down")
         << QByteArray("PAD_POWER OFF") << QByteArray("PAD_POWER yes") << QStringList {};
+    QTest::newRow("live reload on")
+        << QByteArray("LIVE_RELOAD on") << QByteArray() << QStringList {};
+    QTest::newRow("live reload neither on nor off")
+        << QByteArray("LIVE_RELOAD always") << QByteArray()
+        << QStringList {"main.cfg:7: LIVE_RELOAD \"always\" is neither on nor off; there is no "
+                        "Reload button"};
 
     QTest::newRow("SET names a missing action")
         << QByteArray("SET 4AxSET Ac1") << QByteArray()

@@ -9,6 +9,7 @@
 #include "tests/virtualgamepad.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -21,7 +22,8 @@ constexpr int buttonA = 0;
 
 QByteArray configWith(const QByteArray &jogMax, const QByteArray &more = QByteArray())
 {
-    return "CONTROLLER C1 \"*\" \"*\"\n"
+    return "LIVE_RELOAD on\n"
+           "CONTROLLER C1 \"*\" \"*\"\n"
            "BUTTON A_LX leftx \"Left X\"\n"
            "BUTTON B_A a \"A\"\n"
            "ACTION Press \"Press\" Marker Press\n"
@@ -54,12 +56,21 @@ private slots:
     void heldInputFiresNothingUntilReleased();
     void lockKept();
     void reloadAction();
+    void offWithoutTheKey();
 
 private:
     void start(const QByteArray &config);
     // Writes the configuration file anew, pointed at the same server.
     void rewrite(const QByteArray &config);
     void pressReload();
+    // Sets button A and waits until its panel shows it.
+    bool press(bool down)
+    {
+        return pad_->setButton(buttonA, down) && QTest::qWaitFor([&] {
+                   return latestText(panelValueLabel(*body_, 0, QStringLiteral("a")))
+                       == (down ? QStringLiteral("1") : QStringLiteral("0"));
+               });
+    }
     bool stick(double fraction)
     {
         return pad_->setAxis(leftX, qint16(std::lround(fraction * 32767)));
@@ -143,7 +154,7 @@ void tst_Reload::mistakesChangeNothing()
     QTRY_VERIFY(logMessages(*body_).join(u'\n').contains(
         QLatin1String("config.cfg not reloaded: 1 problems, nothing changed")));
     QVERIFY(logMessages(*body_).join(u'\n').contains(
-        QLatin1String("config.cfg:9: unknown key \"DRVIE\"")));
+        QLatin1String("config.cfg:10: unknown key \"DRVIE\"")));
     QVERIFY(stick(0.55));
     QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 500"), 1);
 }
@@ -166,17 +177,22 @@ void tst_Reload::heldInputFiresNothingUntilReleased()
     QTRY_COMPARE(received("Vexlor>Stage1.X1 Stop"), 1);
     QTRY_VERIFY(logMessages(*body_).join(u'\n').contains(QLatin1String("Reloaded ")));
     QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("leftx")));
+    // The controller is built anew with what it reads: the button held, the stick out.
+    QTRY_COMPARE(latestText(panelValueLabel(*body_, 0, QStringLiteral("a"))), QStringLiteral("1"));
     QVERIFY(stick(0.6));
-    QVERIFY(pad_->setButton(buttonA, false));
+    QTRY_VERIFY(latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx")))
+                    .startsWith(QLatin1String("0.59")));
+    QVERIFY(press(false));
     // Whatever the new panel would send for these goes out before this mark.
-    QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
     body_->stars_->client()->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Mark"));
     QTRY_COMPARE(received("Vexlor>Marker Mark"), 1);
     QCOMPARE(received("Vexlor>Marker Release"), 0);
     QVERIFY(!server_->nodeLines().join('\n').contains("MoveAt 1"));
 
     QVERIFY(stick(0.0));
-    QVERIFY(pad_->setButton(buttonA, true));
+    QTRY_COMPARE(latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))),
+                 QStringLiteral("0"));
+    QVERIFY(press(true));
     QTRY_COMPARE(received("Vexlor>Marker Press"), 2);
     QVERIFY(stick(0.55));
     QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 1000"), 1);
@@ -219,6 +235,22 @@ void tst_Reload::reloadAction()
     QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
     QVERIFY(stick(0.55));
     QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 1000"), 1);
+}
+
+// Without LIVE_RELOAD on there is no Reload button, and Ctrl+R reads nothing.
+void tst_Reload::offWithoutTheKey()
+{
+    QByteArray config = configWith("1000");
+    config.replace("LIVE_RELOAD on\n", "");
+    start(config);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!body_->findChild<QPushButton *>(QStringLiteral("ReloadConfig")));
+    rewrite(configWith("2000"));
+    pressReload();
+    QVERIFY(stick(0.55));
+    QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 500"), 1);
+    QVERIFY(!logMessages(*body_).join(u'\n').contains(QLatin1String("Reloaded ")));
 }
 
 QTEST_MAIN(tst_Reload)
