@@ -1,7 +1,9 @@
 #include "app/appdebug.h"
+#include "app/commandline.h"
 #include "app/checkarguments.h"
 #include "app/configstore.h"
 #include "app/language.h"
+#include "app/parentconsole.h"
 #include "app/signalwatcher.h"
 #include "mapping/body.h"
 #include "mapping/configcheck.h"
@@ -199,19 +201,28 @@ int checkConfiguration(int argc, char *argv[])
     QTextStream out(stdout);
     for (const QString &finding : std::as_const(findings))
         out << finding << '\n';
+    // A script sees that the check ran, and on what.
+    if (findings.isEmpty())
+        out << configFile << ": no problems (" << ConfigCheck::contents(store) << ")\n";
     return findings.isEmpty() ? 0 : 1;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argcGiven, char *argvGiven[])
 {
+    // From here on the arguments are UTF-8 on every system.
+    CommandLine commandLine(argcGiven, argvGiven);
+    int &argc = commandLine.argc();
+    char **argv = commandLine.argv();
     printProgramDiagnosticsBare();
     switch (const Request r = request(argc, argv)) {
     case Request::Help:
     case Request::Version:
+        ParentConsole::attach();
         return printInfo(r, argc, argv);
     case Request::Check:
+        ParentConsole::attach();
         return checkConfiguration(argc, argv);
     case Request::Window:
         break;

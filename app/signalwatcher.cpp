@@ -88,6 +88,88 @@ void SignalWatcher::readPipe()
     emit received(int(bytes[0]));
 }
 
+#elif defined(Q_OS_WIN)
+
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <atomic>
+
+#include <windows.h>
+
+namespace {
+
+// The watcher the console's handler reports to, and the event set when it is gone.
+QPointer<SignalWatcher> current;
+HANDLE finished = nullptr;
+// How long a closed console, a log-off or a shut-down waits for the program to end: the system
+// ends the process anyway after about 5 s once the handler returns or the time is up.
+constexpr DWORD longestWait = 4500;
+
+// Whether a Ctrl+C or Ctrl+Break has been passed on: a second one ends the process at once.
+std::atomic<bool> interrupted {false};
+
+// Runs on a thread the system starts for each console event.
+BOOL WINAPI onConsoleEvent(DWORD type)
+{
+    const bool interrupt = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
+    if (!current || (interrupt && interrupted.exchange(true)))
+        return FALSE;
+    QMetaObject::invokeMethod(
+        current.data(),
+        [type] {
+            if (current)
+                emit current->received(int(type));
+        },
+        Qt::QueuedConnection);
+    // Returning ends the process for these three: first the program finishes its stop path.
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        ::WaitForSingleObject(finished, longestWait);
+    return TRUE;
+}
+
+} // namespace
+
+SignalWatcher::SignalWatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (current)
+        return;
+    current = this;
+    finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!finished || !::SetConsoleCtrlHandler(onConsoleEvent, TRUE))
+        failure_ = qt_error_string(int(::GetLastError()));
+    // A windowed program without a console learns of a log-off or a shut-down from its windows:
+    // Qt asks it to save its work before the session ends.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this] { emit received(int(CTRL_LOGOFF_EVENT)); });
+    }
+}
+
+SignalWatcher::~SignalWatcher()
+{
+    if (current != this)
+        return;
+    restoreDefaults();
+    current = nullptr;
+    if (finished)
+        ::SetEvent(finished);
+}
+
+QList<int> SignalWatcher::watched()
+{
+    return {int(CTRL_C_EVENT), int(CTRL_BREAK_EVENT), int(CTRL_CLOSE_EVENT), int(CTRL_LOGOFF_EVENT),
+            int(CTRL_SHUTDOWN_EVENT)};
+}
+
+void SignalWatcher::restoreDefaults()
+{
+    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+}
+
+void SignalWatcher::readPipe() { }
+
 #else
 
 SignalWatcher::SignalWatcher(QObject *parent)

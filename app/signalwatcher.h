@@ -11,7 +11,12 @@ class QSocketNotifier;
 // into a pipe that the event loop watches. After the first signal the default actions are back,
 // so a second one ends a program that no longer responds.
 //
-// One watcher at a time; on systems without these signals it does nothing. When the system
+// On Windows it watches the console's events instead (Ctrl+C, Ctrl+Break, a closed console, a
+// log-off, a shut-down) and, for a program without a console, the session's end that Qt reports;
+// the system ends the process once a closed console's handler returns, so the handler waits (a
+// few seconds at most) until the watcher is destroyed at the end of main().
+//
+// One watcher at a time; on other systems without these signals it does nothing. When the system
 // refuses what it needs, the program runs on, and a signal ends it at once without its stops:
 // reportFailure() says so.
 class SignalWatcher : public QObject

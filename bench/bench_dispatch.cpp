@@ -456,7 +456,8 @@ int measureDispatch(int size, SizeFigures &figures)
         body.logA_->log(QStringLiteral("Stars: Shutter SetValue 1"), QColor(0, 0, 0));
     });
     figures.sendNs = timed(matchCount, figures.sendAllocs, [&body] {
-        body.stars_->sendCmd(QString(), QStringLiteral("Shutter"), QStringLiteral("SetValue 1"));
+        body.stars_->client()->sendCmd(QString(), QStringLiteral("Shutter"),
+                                       QStringLiteral("SetValue 1"));
     });
     if (logLinesBefore != 0)
         std::fprintf(stderr, "size %d: %d log lines from dispatches that should match nothing\n",

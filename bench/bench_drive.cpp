@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         return fail("cannot read the configuration");
     Body body(store);
     body.show();
-    if (!waitFor([&] { return body.stars_->isConnected(); }, 5000))
+    if (!waitFor([&] { return body.stars_->client()->isConnected(); }, 5000))
         return fail("the program did not log in");
 
     VirtualGamepad pad;

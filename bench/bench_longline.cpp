@@ -65,7 +65,7 @@ struct Fixture
         socket = stars.findChild<QTcpSocket *>();
         stars.connectToStars();
         if (logIn)
-            return QTest::qWaitFor([&] { return stars.isConnected(); });
+            return QTest::qWaitFor([&] { return stars.client()->isConnected(); });
         return QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; });
     }
 };
@@ -97,12 +97,13 @@ void lineAtTheBound()
     if (!f.open(true))
         return;
     const QByteArray head = "Term1>Bench Help ";
-    const qsizetype body = Stars::maxLineLength - head.size() - 1;
+    const qsizetype body = StarsClient::maxLineLength - head.size() - 1;
     f.server.clearReceived();
     const qint64 before = statusKiB("VmRSS:");
     resetPeak();
     f.server.sendRaw(head + QByteArray(body, 'x'));
-    if (!QTest::qWaitFor([&] { return f.stars.pendingLineBytes() == head.size() + body; }))
+    if (!QTest::qWaitFor(
+            [&] { return f.stars.client()->pendingLineBytes() == head.size() + body; }))
         return;
     const qint64 waiting = statusKiB("VmHWM:");
 
@@ -116,7 +117,7 @@ void lineAtTheBound()
     const qint64 handling = statusKiB("VmHWM:");
     std::printf("line at the bound (%lld bytes): RSS %lld KiB before, peak +%lld KiB while "
                 "waiting for its LF, peak +%lld KiB while handling it (%lld ms to the reply)\n",
-                qint64(Stars::maxLineLength), before, waiting - before, handling - before,
+                qint64(StarsClient::maxLineLength), before, waiting - before, handling - before,
                 handleMs);
 }
 

@@ -207,7 +207,7 @@ int main(int argc, char **argv)
     Body body(store);
     body.resize(900, 700);
     body.show();
-    if (!waitFor([&] { return body.stars_->isConnected(); }, 5000))
+    if (!waitFor([&] { return body.stars_->client()->isConnected(); }, 5000))
         return fail("the program did not log in");
 
     VirtualGamepad pad;

@@ -44,19 +44,6 @@ namespace {
 
 constexpr int batchMs = 10;
 
-// Resident memory of the process in KiB, from /proc; 0 where there is none.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
-    }
-    return 0;
-}
-
 // The node, living beside the server in the server's thread, made there.
 class Node : public QObject
 {
@@ -187,7 +174,7 @@ int run(int seconds, int rate, bool texts)
     if (!panel)
         return fail("the window has no Readings panel");
     server.run([&](StarsServer &s) { node->connectTo(s.port()); });
-    if (!waitUntil([&] { return body.stars_->isConnected() && node->ready(); }, 10000))
+    if (!waitUntil([&] { return body.stars_->client()->isConnected() && node->ready(); }, 10000))
         return fail("the program or the node did not log in");
     // Settled: the window laid out and painted once.
     runEventLoopFor(500);

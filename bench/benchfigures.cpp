@@ -1,6 +1,7 @@
 #include "benchfigures.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +19,18 @@ Spread spreadOf(std::vector<qint64> ns)
         return double(ns[std::min(i, ns.size() - 1)]) / 1e6;
     };
     return {at(0.5), at(0.99), double(ns.back()) / 1e6};
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLong();
+    }
+    return 0;
 }
 
 double processCpuSeconds()

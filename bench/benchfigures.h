@@ -23,6 +23,9 @@ struct Spread
 [[nodiscard]] double processCpuSeconds();
 [[nodiscard]] double threadCpuSeconds();
 
+// Resident memory of the process in KiB, from /proc; 0 where there is none.
+[[nodiscard]] long residentKiB();
+
 // Runs the event loop for `ms` milliseconds as the program's own loop runs when nothing happens,
 // so that an idle figure holds no wake-ups of the benchmark's own.
 void runEventLoopFor(int ms);

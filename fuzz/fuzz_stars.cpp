@@ -66,12 +66,13 @@ void setUpWatches()
     fuzzCheck(watches->entries().size() == std::size(lines), "a watch was left out");
     watcher = new Watcher(stars);
     watcher->setup(*watches, [](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        return stars->client()->sendCommand(QString(), node, text)
+            == StarsClient::SendResult::Written;
     });
-    QObject::connect(stars, &Stars::starsIsReady, watcher, &Watcher::loggedIn);
-    QObject::connect(stars, &Stars::starsIsNotReady, watcher, &Watcher::loggedOut);
-    QObject::connect(stars, &Stars::anyEvent, watcher, &Watcher::takeEvent);
-    QObject::connect(stars, &Stars::anyAns, watcher, &Watcher::takeAnswer);
+    QObject::connect(stars->client(), &StarsClient::starsIsReady, watcher, &Watcher::loggedIn);
+    QObject::connect(stars->client(), &StarsClient::starsIsNotReady, watcher, &Watcher::loggedOut);
+    QObject::connect(stars->client(), &StarsClient::anyEvent, watcher, &Watcher::takeEvent);
+    QObject::connect(stars->client(), &StarsClient::anyAns, watcher, &Watcher::takeAnswer);
 }
 
 // Runs the event loop until `done` holds; a hang is a finding.
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (state == 2 && peer) {
         peer->write(("System>" + stars->nameOnStarsLE->text() + " Ok:\n").toLatin1());
-        waitFor([] { return stars->isConnected(); }, "the log-in was not accepted");
+        waitFor([] { return stars->client()->isConnected(); }, "the log-in was not accepted");
     }
 
     if (peer) {
@@ -168,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     waitFor([] { return client->state() == QAbstractSocket::UnconnectedState; },
             "the panel kept a closed connection");
-    fuzzCheck(!stars->isConnected(), "logged in without a connection");
+    fuzzCheck(!stars->client()->isConnected(), "logged in without a connection");
     fuzzCheck(stars->statusL->text() == QLatin1String("Disconnected"),
               "the panel shows a state other than Disconnected after the end");
     for (int i = 0; i < watcher->count(); ++i) {

@@ -97,18 +97,6 @@
         <translation>ジョグ</translation>
     </message>
     <message>
-        <source>%1 left the server while moving: its stop goes out when it is back</source>
-        <translation>%1 が移動中にサーバから離れました: 戻ったときに停止を送ります</translation>
-    </message>
-    <message>
-        <source>%1 left the server</source>
-        <translation>%1 がサーバから離れました</translation>
-    </message>
-    <message>
-        <source>%1 is back on the server</source>
-        <translation>%1 がサーバに戻りました</translation>
-    </message>
-    <message>
         <source>Log kept in %1</source>
         <translation>ログを %1 に記録します</translation>
     </message>
@@ -399,6 +387,21 @@
     </message>
 </context>
 <context>
+    <name>Panel</name>
+    <message>
+        <source>%1 left the server while moving: its stop goes out when it is back</source>
+        <translation>%1 が移動中にサーバから離れました: 戻ったときに停止を送ります</translation>
+    </message>
+    <message>
+        <source>%1 left the server</source>
+        <translation>%1 がサーバから離れました</translation>
+    </message>
+    <message>
+        <source>%1 is back on the server</source>
+        <translation>%1 がサーバに戻りました</translation>
+    </message>
+</context>
+<context>
     <name>PowerWatch</name>
     <message>
         <source>[%1] : Controller %2 [%3] battery almost empty: %4%</source>
@@ -577,6 +580,9 @@
         <source>localhost</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>StarsClient</name>
     <message>
         <source>not connected</source>
         <translation>未接続</translation>

@@ -3,6 +3,7 @@
 #include "app/configstore.h"
 #include "app/itemwalker.h"
 #include "app/optionreader.h"
+#include "stars/amsg.h"
 
 #include <utility>
 
@@ -38,7 +39,7 @@ RemoteLock::Line RemoteLock::readLine(const QString &value)
         if (item.isEmpty())
             continue;
         // A sender is compared without its channel.
-        const QString node = item.section(u'.', 0, 0);
+        const QString node = AMsg::bareNode(item);
         if (node != item) {
             line.problems.append(QStringLiteral("REMOTE_LOCK node %1: a sender is compared "
                                                 "without its channel; write %2")

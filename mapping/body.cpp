@@ -10,6 +10,7 @@
 #include "mapping/scrollareaaccessible.h"
 #include "motion/padview.h"
 #include "motion/stopallbutton.h"
+#include "panel/panel.h"
 #include "readings/readingspanel.h"
 #include "stars/stars.h"
 
@@ -85,8 +86,6 @@ Body::Body(QWidget *parent)
 
 Body::Body(const ConfigStore &store, QWidget *parent)
     : QFrame(parent)
-    , dispatcher(assigns, actionSets, remoteLock)
-    , session([this] { return stars->isConnected(); })
 {
     // Before the form's widgets exist, so that a screen reader never gets Qt's own interface for
     // the log panel's scroll area.
@@ -103,15 +102,15 @@ Body::Body(const ConfigStore &store, QWidget *parent)
     keepLogFile(store);
     connectTableButtons();
 
-    loadTables(store);
-    reportFindings(store);
     setUpStars(store);
-    setUpDispatch();
-    setUpMotion();
-    setUpRemoteLock(store);
+    panel_ = std::make_unique<::Panel>(store, *stars);
+    connect(panel_.get(), &::Panel::log, this, &Body::log);
+    connect(panel_.get(), &::Panel::setsChanged, this, &Body::showSetStatus);
+    showTables();
+    reportFindings(store);
+    setUpRemoteLock();
     setUpPadFeedback(store);
     setUpReadings();
-    setUpSession();
     setUpStopAll();
     setUpPump(store);
 
@@ -148,30 +147,25 @@ void Body::showPadsState()
 
 void Body::connectTableButtons()
 {
-    connect(ShowActions, &QPushButton::clicked, this, [this] { showWindow(actions.window()); });
+    connect(ShowActions, &QPushButton::clicked, this,
+            [this] { showWindow(panel_->actions().window()); });
     connect(ShowActionSets, &QPushButton::clicked, this,
-            [this] { showWindow(actionSets.window()); });
+            [this] { showWindow(panel_->actionSets().window()); });
     connect(ShowControllers, &QPushButton::clicked, this,
-            [this] { showWindow(controllers.window()); });
-    connect(ShowAButtons, &QPushButton::clicked, this, [this] { showWindow(buttons.window()); });
-    connect(ShowAssigns, &QPushButton::clicked, this, [this] { showWindow(assigns.window()); });
-    connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(jogs.window()); });
-    connect(ShowDrives, &QPushButton::clicked, this, [this] { showWindow(drives.window()); });
+            [this] { showWindow(panel_->controllers().window()); });
+    connect(ShowAButtons, &QPushButton::clicked, this,
+            [this] { showWindow(panel_->buttons().window()); });
+    connect(ShowAssigns, &QPushButton::clicked, this,
+            [this] { showWindow(panel_->assigns().window()); });
+    connect(ShowJogs, &QPushButton::clicked, this, [this] { showWindow(panel_->jogs().window()); });
+    connect(ShowDrives, &QPushButton::clicked, this,
+            [this] { showWindow(panel_->drives().window()); });
 }
 
-void Body::loadTables(const ConfigStore &store)
+void Body::showTables()
 {
-    // Jogs name buttons and controllers, and sets name jogs: those tables come first.
-    actions.load(store);
-    buttons.load(store);
-    controllers.load(store);
-    jogs.load(store, actions, buttons, controllers);
-    drives.load(store, actions, buttons, controllers);
-    actionSets.load(store, actions, &jogs, &drives);
-    assigns.load(store, actions);
-    watches.load(store);
     // Only a configuration with drives has a list of them to show.
-    ShowDrives->setVisible(!drives.isEmpty());
+    ShowDrives->setVisible(!panel_->drives().isEmpty());
     showSetStatus();
 }
 
@@ -207,151 +201,29 @@ void Body::reportFindings(const ConfigStore &store)
 
 void Body::setUpStars(const ConfigStore &store)
 {
-    stars = stars_;
-    stars->nameOnStarsLE->setText(
-        store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
-    stars->keyFileLE->setText(
-        store.value(QStringLiteral("Key_File_Name"), QStringLiteral("Vexlor.key")));
-    stars->hostLE->setText(
-        store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
-    stars->portLE->setText(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
+    stars = stars_->client();
+    stars->setNodeName(store.value(QStringLiteral("Name_On_STARS"), QStringLiteral("Vexlor")));
+    stars->setKeyFile(store.value(QStringLiteral("Key_File_Name"), QStringLiteral("Vexlor.key")));
+    stars->setHost(store.value(QStringLiteral("STARS_Server"), QStringLiteral("localhost")));
+    stars->setPort(store.value(QStringLiteral("STARS_Port"), QStringLiteral("6057")));
     // A value that is not a number of seconds is one of the findings above.
     stars->setReconnectInterval(
         Settings::reconnect(store.value(QStringLiteral("STARS_Reconnect"), QStringLiteral("0")))
             .seconds
         * 1000);
     // The client's own lines (key file problems, the log-in) tell the user why a log-in failed.
-    connect(stars, qOverload<const QString &, const QColor &>(&Stars::log), this, &Body::log);
-}
-
-void Body::setUpDispatch()
-{
-    dispatcher.setSender([this](const QString &node, const QString &text) {
-        const Stars::SendResult sent = stars->sendCommand(QString(), node, text);
-        if (sent == Stars::SendResult::Written)
-            replyLog.sent(node, text);
-        return Stars::reasonText(sent);
-    });
-    connect(stars, &Stars::anyAns, &replyLog, &ReplyLog::takeReply);
-    connect(&replyLog, &ReplyLog::log, this, &Body::log);
-    connect(&dispatcher, &Dispatcher::log, this, &Body::log);
-    connect(&dispatcher, &Dispatcher::setsChanged, this, &Body::showSetStatus);
-    jogEngine.setup(jogs.entries(),
-                    [this](const QString &node, const QString &text, JogEngine::LineKind kind) {
-                        return dispatcher.sendToNode(node, text, kind == JogEngine::LineKind::Stop);
-                    });
-    driveEngine.setup(drives.entries(),
-                      [this](const QString &node, const QString &text, DriveEngine::LineKind kind) {
-                          return dispatcher.sendToNode(node, text,
-                                                       kind == DriveEngine::LineKind::Stop);
-                      });
-    dispatcher.setEngines(engines());
-}
-
-QList<MotionEngine *> Body::engines()
-{
-    return {&jogEngine, &driveEngine};
-}
-
-void Body::setUpMotion()
-{
-    for (MotionEngine *engine : engines()) {
-        connect(engine, &MotionEngine::log, this, &Body::log);
-        // The nodes' answers to the motions' lines, their events, and the server's word that a
-        // node is down.
-        connect(stars, &Stars::anyAns, engine, &MotionEngine::takeMessage);
-        connect(stars, &Stars::anyEvent, engine, &MotionEngine::takeMessage);
-        // The user disconnects: moving motors stop while the connection still takes lines. A
-        // stop lost with the connection is owed to the next log-in.
-        connect(stars, &Stars::aboutToClose, engine, &MotionEngine::haltAll);
-        connect(stars, &Stars::flushed, engine, &MotionEngine::flushed);
-        connect(stars, &Stars::unflushedLost, engine, &MotionEngine::unflushedLost);
-        // The session ends: the session manager may end the program without a close.
-#ifndef QT_NO_SESSIONMANAGER
-        connect(qGuiApp, &QGuiApplication::commitDataRequest, engine, &MotionEngine::haltAll);
-#endif
-        connect(qGuiApp, &QGuiApplication::aboutToQuit, engine, &MotionEngine::stopAll);
-    }
+    connect(stars, qOverload<const QString &, const QColor &>(&StarsClient::log), this, &Body::log);
 }
 
 void Body::setUpReadings()
 {
-    watcher.setup(watches, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-    });
-    connect(stars, &Stars::anyEvent, &watcher, &Watcher::takeEvent);
-    connect(stars, &Stars::anyAns, &watcher, &Watcher::takeAnswer);
-    connect(&watcher, &Watcher::log, this, &Body::log);
-    if (!watches.isEmpty())
-        insertBelow(layout(), frame, new ReadingsPanel(watcher, this));
-
-    QStringList watched;
-    for (const Watch &w : watches.entries())
-        watched.append(w.node);
-    // The motors' nodes are followed here; the readings ask for their own.
-    QStringList moved;
-    for (const MotionEngine *engine : engines())
-        moved += engine->nodes();
-    nodeFollower.setup(watched + moved, watched, [this](const QString &node, const QString &text) {
-        return stars->sendCommand(QString(), node, text) == Stars::SendResult::Written;
-    });
-    connect(stars, &Stars::anyEvent, &nodeFollower, &NodeFollower::takeEvent);
-    connect(stars, &Stars::anyAns, &nodeFollower, &NodeFollower::takeAnswer);
-    // A stop the server bounced at the log-in goes again once the server follows its node: the
-    // node may have come back in between, and then no word of its return comes.
-    connect(&nodeFollower, &NodeFollower::nodeFollowed, this, [this](const QString &node) {
-        for (MotionEngine *engine : engines())
-            engine->nodeReturned(node);
-    });
-    connect(&nodeFollower, &NodeFollower::log, this, &Body::log);
-    connect(&nodeFollower, &NodeFollower::nodeLeft, this, &Body::nodeLeft);
-    connect(&nodeFollower, &NodeFollower::nodeReturned, this, &Body::nodeReturned);
-}
-
-void Body::nodeLeft(const QString &node)
-{
-    watcher.nodeLeft(node);
-    // Every engine is told: each marks the stops of its own moving motors as owed.
-    bool moving = false;
-    for (MotionEngine *engine : engines())
-        moving = engine->nodeLeft(node) || moving;
-    if (moving) {
-        emit log(tr("%1 left the server while moving: its stop goes out when it is back").arg(node),
-                 QColor(255, 0, 0));
-    } else {
-        emit log(tr("%1 left the server").arg(node));
-    }
-}
-
-void Body::nodeReturned(const QString &node)
-{
-    emit log(tr("%1 is back on the server").arg(node));
-    // The stops it is owed first, then the readings' queries.
-    for (MotionEngine *engine : engines())
-        engine->nodeReturned(node);
-    watcher.nodeReturned(node);
-}
-
-void Body::setUpSession()
-{
-    // The owed stops are the first lines of a log-in; the readings' requests and queries come
-    // after them, and only if those stops left the connection standing.
-    for (MotionEngine *engine : engines())
-        session.addPart([engine] { engine->loggedIn(); }, [] {});
-    session.addPart([this] { watcher.loggedIn(); }, [this] { watcher.loggedOut(); });
-    session.addPart([this] { nodeFollower.loggedIn(); }, [] {});
-    connect(stars, &Stars::starsIsReady, &session, &Session::linkLoggedIn);
-    connect(stars, &Stars::starsIsNotReady, &session, &Session::linkEnded);
-}
-
-bool Body::movesAnything() const
-{
-    return !jogs.entries().empty() || !drives.isEmpty();
+    if (!panel_->watches().isEmpty())
+        insertBelow(layout(), frame, new ReadingsPanel(panel_->watcher(), this));
 }
 
 void Body::setUpStopAll()
 {
-    if (!movesAnything())
+    if (!panel_->movesAnything())
         return;
     auto *button = new StopAllButton(frame);
     // After the table buttons and the free space: at the strip's end, away from them.
@@ -359,13 +231,13 @@ void Body::setUpStopAll()
     setTabOrder(ShowJogs, button);
     connect(button, &StopAllButton::stopRequested, this, [this] {
         emit log(tr("Stop all pressed in the window"));
-        dispatcher.stopAll();
+        panel_->dispatcher().stopAll();
     });
 }
 
 void Body::setUpPump(const ConfigStore &store)
 {
-    sdl3c.setCatalogues(controllers, buttons);
+    sdl3c.setCatalogues(panel_->controllers(), panel_->buttons());
     sdl3c.setPollInterval(SDL3c::pollIntervalOf(store.value(QStringLiteral("Poll_Interval")))
                               .value_or(SDL3c::defaultPollInterval));
     connect(&sdl3c, qOverload<const QString &, const QColor &>(&SDL3c::log), this, &Body::log);
@@ -376,23 +248,19 @@ void Body::setUpPump(const ConfigStore &store)
     sdl3c.setBurstHandlers([this] { stars->holdWrites(); }, [this] { stars->releaseWrites(); });
     connect(&sdl3c, &SDL3c::padDisconnected, this, &Body::showPadsState);
     connect(&sdl3c, &SDL3c::padDisconnected, this, [this] {
-        const auto connected = [this](quint32 id) { return sdl3c.pads().find(id) != nullptr; };
-        for (MotionEngine *engine : engines())
-            engine->padRemoved(connected);
+        panel_->padRemoved([this](quint32 id) { return sdl3c.pads().find(id) != nullptr; });
     });
 }
 
 Body::~Body()
 {
-    // The client panel is still there: moving motors stop before its connection closes.
-    for (MotionEngine *engine : engines())
-        engine->stopAll();
+    // The client strip is still there: moving motors stop before its connection closes.
+    panel_->close();
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
-    for (MotionEngine *engine : engines())
-        engine->stopAll();
+    panel_->close();
     emit finishing();
     QFrame::closeEvent(event);
 }
@@ -422,34 +290,17 @@ void Body::padStatChanged(Pad *p)
     const ButtonEntry *changed = p->lastChangedElem();
     if (!changed)
         return;
-    dispatcher.padChanged(PadView(*p), changed->id, p->lastChangedValue());
+    panel_->padChanged(PadView(*p), changed->id, p->lastChangedValue());
 }
 
-void Body::execInternalCmd(const QString &cmd, const QString &prm)
+void Body::setUpRemoteLock()
 {
-    dispatcher.execInternalCmd(cmd, prm);
-}
-
-void Body::setUpRemoteLock(const ConfigStore &store)
-{
-    remoteLock.setAllowedNodes(RemoteLock::allowedNodes(store));
-    if (!remoteLock.isEnabled())
+    RemoteLock &lock = panel_->remoteLock();
+    if (!lock.isEnabled())
         return;
-    connect(&remoteLock, &RemoteLock::log, this, &Body::log);
-    connect(&remoteLock, &RemoteLock::lockedChanged, this, &Body::lockChanged);
-    stars->addCommand(
-        QStringLiteral("Lock"),
-        QStringLiteral("Lock the panel: no command and no jog value goes out until "
-                       "Unlock (reason after the command)"),
-        [this](const AMsg &msg) { return remoteLock.lock(msg.fromNode, msg.paramText); });
-    stars->addCommand(QStringLiteral("Unlock"), QStringLiteral("Unlock the panel"),
-                      [this](const AMsg &msg) { return remoteLock.unlock(msg.fromNode); });
-    stars->addCommand(QStringLiteral("IsLocked"), QStringLiteral("Answer 1 if the panel is locked"),
-                      [this](const AMsg &) {
-                          return remoteLock.isLocked() ? QStringLiteral("1") : QStringLiteral("0");
-                      });
+    connect(&lock, &RemoteLock::lockedChanged, this, &Body::lockChanged);
     lockBanner_ = new LockBanner(this);
-    connect(lockBanner_, &LockBanner::unlockClicked, &remoteLock, &RemoteLock::unlockHere);
+    connect(lockBanner_, &LockBanner::unlockClicked, &lock, &RemoteLock::unlockHere);
     insertBelow(layout(), frame, lockBanner_);
 }
 
@@ -462,7 +313,7 @@ void Body::setUpPadFeedback(const ConfigStore &store)
         PadFeedback::switchOf(store.value(QStringLiteral("PAD_FEEDBACK"))).value_or(false));
     if (!padFeedback.isEnabled())
         return;
-    connect(stars, &Stars::shownStateChanged, &padFeedback, [this](int state) {
+    connect(stars, &StarsClient::shownStateChanged, &padFeedback, [this](int state) {
         switch (state) {
         case ConnectStat::Connected:
             padFeedback.setConnection(PadFeedback::Connection::LoggedIn);
@@ -476,12 +327,14 @@ void Body::setUpPadFeedback(const ConfigStore &store)
             break;
         }
     });
-    connect(&remoteLock, &RemoteLock::lockedChanged, &padFeedback, &PadFeedback::setLocked);
+    connect(&panel_->remoteLock(), &RemoteLock::lockedChanged, &padFeedback,
+            &PadFeedback::setLocked);
     connect(&sdl3c, &SDL3c::padConnected, &padFeedback, &PadFeedback::padsChanged);
+    const Dispatcher &dispatcher = panel_->dispatcher();
     connect(&dispatcher, &Dispatcher::pressNotSent, &padFeedback, &PadFeedback::notSent);
     connect(&dispatcher, &Dispatcher::pressHeldByLock, &padFeedback, &PadFeedback::heldByLock);
     connect(&dispatcher, &Dispatcher::pressSent, &padFeedback, &PadFeedback::sentBy);
-    connect(&replyLog, &ReplyLog::refused, &padFeedback,
+    connect(&panel_->replyLog(), &ReplyLog::refused, &padFeedback,
             [this](const QString &node, const QString &command) {
                 padFeedback.commandRefused(node, command);
             });
@@ -489,18 +342,14 @@ void Body::setUpPadFeedback(const ConfigStore &store)
 
 void Body::lockChanged(bool locked)
 {
-    // Moving motors stop at once; a stick left out moves them again only when it moves after
-    // the unlock.
-    if (locked) {
-        for (MotionEngine *engine : engines())
-            engine->haltAll();
-        lockBanner_->showLock(remoteLock.holder(), remoteLock.reason());
-    }
+    // The panel stops what moves.
+    if (locked)
+        lockBanner_->showLock(panel_->remoteLock().holder(), panel_->remoteLock().reason());
     lockBanner_->setVisible(locked);
 }
 
 void Body::showSetStatus()
 {
-    controlFrame_->setVisible(!actionSets.entries().empty());
-    setStrip_->showSets(actionSets.entries());
+    controlFrame_->setVisible(!panel_->actionSets().entries().empty());
+    setStrip_->showSets(panel_->actionSets().entries());
 }

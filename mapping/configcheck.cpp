@@ -14,6 +14,7 @@
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
 #include "mapping/controllercatalogue.h"
+#include "mapping/internalcommand.h"
 #include "motion/drivetable.h"
 #include "motion/jogtable.h"
 #include "readings/watchtable.h"
@@ -486,10 +487,14 @@ void Checker::checkAction(qsizetype entry)
 {
     const Action action = ActionTable::parse(store_.entryRest(entry), ItemWalker::Quiet);
     const QString &command = action.command;
-    if (!command.startsWith(QLatin1String("--")))
+    if (!isInternalCommand(command))
         return;
-    const QString word = command.toUpper();
-    if (word == QLatin1String("--STOPALL")) {
+    const std::optional<InternalCommand> internal = internalCommandOf(command);
+    if (!internal) {
+        report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
+        return;
+    }
+    if (*internal == InternalCommand::StopAll) {
         if (!action.parameter.trimmed().isEmpty()) {
             report(entry,
                    QStringLiteral("--StopAll takes no parameter; %1 is ignored")
@@ -497,11 +502,6 @@ void Checker::checkAction(qsizetype entry)
         }
         if (jogs_.list().isEmpty() && drives_.list().isEmpty())
             report(entry, QStringLiteral("--StopAll: there is no JOG line, it sends nothing"));
-        return;
-    }
-    if (word != QLatin1String("--ACTIVE") && word != QLatin1String("--DEACTIVE")
-        && word != QLatin1String("--SELECT")) {
-        report(entry, QStringLiteral("unknown internal command %1").arg(quoted(command)));
         return;
     }
     // The same walk as the internal command's when it fires.
@@ -675,4 +675,43 @@ const QStringList &ConfigCheck::knownOptions()
         return names;
     }();
     return options;
+}
+
+QString ConfigCheck::contents(const ConfigStore &store)
+{
+    // A clean configuration has one table entry for each line of these keys (a duplicate id
+    // would be a finding), and a set for each name its SET lines give.
+    static const struct
+    {
+        const char *key;
+        const char *one;
+        const char *many;
+    } kinds[] = {{"ACTION", "action", "actions"},
+                 {"SET", "set", "sets"},
+                 {"CONTROLLER", "controller", "controllers"},
+                 {"BUTTON", "button", "buttons"},
+                 {"ASSIGN", "assignment", "assignments"},
+                 {"JOG", "jog", "jogs"},
+                 {"DRIVE", "drive", "drives"},
+                 {"WATCH", "reading", "readings"}};
+    QStringList parts;
+    for (const auto &kind : kinds) {
+        const QString key = QString::fromLatin1(kind.key);
+        QSet<QString> names;
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < store.entryCount(); ++i) {
+            if (store.entryKey(i) != key)
+                continue;
+            ++count;
+            names.insert(ItemWalker(store.entryRest(i), ItemWalker::Quiet).next());
+        }
+        if (key == QLatin1String("SET"))
+            count = names.size();
+        if (count > 0) {
+            parts.append(QStringLiteral("%1 %2").arg(count).arg(
+                QString::fromLatin1(count == 1 ? kind.one : kind.many)));
+        }
+    }
+    return parts.isEmpty() ? QStringLiteral("nothing configured")
+                           : parts.join(QStringLiteral(", "));
 }

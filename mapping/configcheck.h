@@ -16,6 +16,9 @@ public:
     explicit ConfigCheck(const ConfigStore &store);
 
     [[nodiscard]] const QStringList &findings() const { return findings_; }
+    // What a configuration holds, for the line that says a check found nothing: "24 actions,
+    // 2 sets, 1 controller, ..." (the kinds it has none of left out).
+    [[nodiscard]] static QString contents(const ConfigStore &store);
     // The keys the program reads in a file, written the way the README writes them; every other
     // key of a file is reported. They come from the one table of keys in configcheck.cpp, where
     // a key the program starts to read gets its line.

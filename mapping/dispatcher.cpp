@@ -49,7 +49,7 @@ void Dispatcher::padChanged(const PadReading &pad, const QString &trigger, doubl
             // Read at the action's turn: an internal command earlier in this dispatch counts.
             if (!action->inUse)
                 continue;
-            if (action->command.startsWith(QLatin1String("--"))) {
+            if (isInternalCommand(action->command)) {
                 execInternalCmd(action->command, action->parameter);
                 continue;
             }
@@ -92,18 +92,29 @@ void Dispatcher::stopAll()
 
 void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
 {
-    const QString word = cmd.toUpper();
-    const bool activate = word == QLatin1String("--ACTIVE");
-    if (activate || word == QLatin1String("--DEACTIVE")) {
+    // An unknown word does nothing here; the checker names it.
+    if (const std::optional<InternalCommand> command = internalCommandOf(cmd))
+        runInternal(*command, prm);
+    emit setsChanged();
+    for (MotionEngine *engine : std::as_const(engines_))
+        engine->usingChanged();
+}
+
+void Dispatcher::runInternal(InternalCommand command, const QString &prm)
+{
+    switch (command) {
+    case InternalCommand::Active:
+    case InternalCommand::Deactive: {
+        const bool activate = command == InternalCommand::Active;
         ItemWalker walker(prm);
         while (!walker.atEnd()) {
             const QString name = walker.next();
             sets_.activate(name, activate);
             emit log((activate ? tr("Activate %1") : tr("Deactivate %1")).arg(name));
         }
-    } else if (word == QLatin1String("--STOPALL")) {
-        stopAll();
-    } else if (word == QLatin1String("--SELECT")) {
+        break;
+    }
+    case InternalCommand::Select: {
         ItemWalker walker(prm);
         QString name;
         while (!walker.atEnd()) {
@@ -111,8 +122,10 @@ void Dispatcher::execInternalCmd(const QString &cmd, const QString &prm)
             sets_.select(name);
         }
         emit log(tr("Select %1").arg(name));
+        break;
     }
-    emit setsChanged();
-    for (MotionEngine *engine : std::as_const(engines_))
-        engine->usingChanged();
+    case InternalCommand::StopAll:
+        stopAll();
+        break;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapping/internalcommand.h"
 #include "motion/oncelatch.h"
 
 #include <QColor>
@@ -18,7 +19,7 @@ class RemoteLock;
 
 // Turns a controller change into actions, without a widget: the assignments that the change
 // triggers and whose conditions hold fire their actions in table order; an internal command
-// ("--ACTIVE", "--DEACTIVE", "--SELECT", "--STOPALL") switches sets or stops what moves, any
+// (see InternalCommand) switches sets or stops what moves, any
 // other action goes to its node. While the panel is locked only stops go out. The main window
 // hands it every change and shows what it logs.
 class Dispatcher : public QObject
@@ -60,6 +61,8 @@ signals:
     void pressSent(quint32 pad, const QString &node, const QString &text);
 
 private:
+    void runInternal(InternalCommand command, const QString &prm);
+
     const AssignTable &assigns_;
     ActionSetTable &sets_;
     const RemoteLock &lock_;

@@ -17,7 +17,7 @@ void NodeFollower::setup(const QStringList &nodes, const QStringList &followedEl
     bareNodes_.clear();
     asked_.clear();
     for (const QString &node : nodes) {
-        const QString bare = node.section(u'.', 0, 0);
+        const QString bare = AMsg::bareNode(node);
         for (const QString &name : {node, bare}) {
             if (!nodes_.contains(name))
                 nodes_.append(name);

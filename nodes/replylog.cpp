@@ -3,7 +3,6 @@
 #include "stars/amsg.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 namespace {
 
@@ -12,11 +11,6 @@ const QString errorMark = QStringLiteral("Er:");
 QString keyOf(const QString &node, const QString &command)
 {
     return node + u' ' + command;
-}
-
-QString bareName(const QString &node)
-{
-    return node.section(u'.', 0, 0);
 }
 
 } // namespace
@@ -42,21 +36,18 @@ void ReplyLog::takeReply(const AMsg &msg)
 {
     const QString text = msg.paramText.trimmed();
     if (msg.fromFull == QLatin1String("System")) {
-        // The server answers for a node that is not connected, naming it without its channel,
-        // after the command's own parameters.
-        static const QRegularExpression down(QStringLiteral("(?:^|\\s)Er: (\\S+) is down\\.?$"));
-        const QRegularExpressionMatch match = down.match(text);
-        if (!match.hasMatch())
+        // The server answers for a node that is not connected, naming it without its channel.
+        const QString node = msg.downNode();
+        if (node.isEmpty())
             return;
-        const QString node = match.captured(1);
+        const QString reason = msg.downReply().mid(errorMark.size()).trimmed();
         bool ours = false;
         for (const QString &key : std::as_const(sent_)) {
             const QString sentNode = key.section(u' ', 0, 0);
-            if (bareName(sentNode) != node || key.section(u' ', 1) != msg.command)
+            if (AMsg::bareNode(sentNode) != node || key.section(u' ', 1) != msg.command)
                 continue;
             ours = true;
-            emit refused(sentNode, msg.command,
-                         match.captured().trimmed().mid(errorMark.size()).trimmed());
+            emit refused(sentNode, msg.command, reason);
         }
         // One line for the node, whichever of its channels the command went to.
         if (ours)

@@ -2,8 +2,6 @@
 
 #include "readings/watchtable.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString systemNode = QStringLiteral("System");
@@ -139,7 +137,7 @@ void Watcher::setFlag(std::size_t i, bool Reading::*flag, const QString &text)
 void Watcher::nodeLeft(const QString &node)
 {
     for (std::size_t i = 0; i < follows_.size(); ++i) {
-        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+        if (AMsg::bareNode(watches_->at(i).node) != node)
             continue;
         Follow &follow = follows_[i];
         follow.awaiting = false;
@@ -152,7 +150,7 @@ void Watcher::nodeLeft(const QString &node)
 void Watcher::nodeReturned(const QString &node)
 {
     for (std::size_t i = 0; i < follows_.size(); ++i) {
-        if (watches_->at(i).node.section(u'.', 0, 0) != node)
+        if (AMsg::bareNode(watches_->at(i).node) != node)
             continue;
         follows_[i].reading.leftServer.clear();
         emit readingChanged(int(i));
@@ -178,17 +176,15 @@ void Watcher::takeAnswer(const AMsg &msg)
 
 void Watcher::takeBounce(const AMsg &msg)
 {
-    static const QRegularExpression down(QStringLiteral("Er: (\\S+) is down\\.?$"));
-    const QString text = textOf(msg);
-    const QRegularExpressionMatch match = down.match(text);
-    if (!match.hasMatch())
+    const QString node = msg.downNode();
+    if (node.isEmpty())
         return;
-    const QString node = match.captured(1);
+    const QString text = msg.downReply().left(Watch::maxKeptLength);
     for (std::size_t i = 0; i < follows_.size(); ++i) {
         const Watch &w = watches_->at(i);
         // The server names the node without its channel.
-        if (asksWith(w, msg.command) && w.node.section(u'.', 0, 0) == node)
-            answered(i, text.mid(match.capturedStart()));
+        if (asksWith(w, msg.command) && AMsg::bareNode(w.node) == node)
+            answered(i, text);
     }
 }
 

@@ -13,7 +13,7 @@ bash scripts/setup.sh
 # archive.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Vexlor starslite vexlor-stage
+cmake --build "$build" -j"$(nproc)" --target Vexlor starslite vexlor-stage vexlor-launch
 out=$(cd "$build" && cpack --config CPackConfig.cmake)
 printf '%s\n' "$out"
 archive=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$out" | tail -n 1)

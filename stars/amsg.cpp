@@ -24,6 +24,15 @@ QString fullName(const QString &node, const QString &child)
     return child.isEmpty() ? node : node + u'.' + child;
 }
 
+// The server's "Er: NODE is down." after a reply's own parameters: the words (1) and the node (2).
+QRegularExpressionMatch matchDown(const AMsg &msg)
+{
+    if (msg.kind != AMsg::Ans || msg.fromFull != QLatin1String("System"))
+        return {};
+    static const QRegularExpression down(QStringLiteral("(?:^|\\s)(Er: (\\S+) is down\\.?)$"));
+    return down.match(msg.paramText.trimmed());
+}
+
 } // namespace
 
 bool AMsg::parse(const QString &text)
@@ -78,13 +87,13 @@ bool AMsg::isRefusal() const
 
 QString AMsg::downNode() const
 {
-    if (kind != Ans || fromFull != QLatin1String("System"))
-        return {};
-    // The server answers after the command's own parameters, naming the node without its
-    // channel.
-    static const QRegularExpression down(QStringLiteral("(?:^|\\s)Er: (\\S+) is down\\.?$"));
-    const QRegularExpressionMatch match = down.match(paramText.trimmed());
-    return match.hasMatch() ? bareNode(match.captured(1)) : QString();
+    const QRegularExpressionMatch match = matchDown(*this);
+    return match.hasMatch() ? bareNode(match.captured(2)) : QString();
+}
+
+QString AMsg::downReply() const
+{
+    return matchDown(*this).captured(1);
 }
 
 QString AMsg::bareNode(const QString &node)

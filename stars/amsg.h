@@ -37,6 +37,8 @@ struct AMsg
     [[nodiscard]] bool isRefusal() const;
     // The node the server names in "Er: NODE is down." (without its channel), or empty.
     [[nodiscard]] QString downNode() const;
+    // The server's words "Er: NODE is down." as it sent them, or empty.
+    [[nodiscard]] QString downReply() const;
     // A node name without its channel: "Stage1" of "Stage1.X1".
     [[nodiscard]] static QString bareNode(const QString &node);
 };

@@ -71,3 +71,8 @@ const CommandEntry *CommandRegistry::find(const QString &name) const
     }
     return nullptr;
 }
+
+void CommandRegistry::remove(const QString &name)
+{
+    entries_.removeIf([&name](const CommandEntry &e) { return e.name == name; });
+}

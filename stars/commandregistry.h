@@ -18,6 +18,9 @@ public:
     void add(int id, const QString &name, const QString &help,
              std::function<QString(const AMsg &)> answer);
 
+    // Takes the entry with this name out; a later add may use the name again.
+    void remove(const QString &name);
+
     [[nodiscard]] int idOf(const QString &name) const;
     [[nodiscard]] QString helpOf(const QString &name) const;
     // The entry with exactly this name, or null.

@@ -9,6 +9,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <QDir>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 #endif
 
 KeyFile KeyFile::read(const QString &fileName)
@@ -37,6 +43,34 @@ KeyFile KeyFile::read(const QString &fileName)
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        return fail(Problem::CannotOpen);
+    }
+#elif defined(Q_OS_WIN)
+    // Opened once and looked at through the handle, so that what is read is what was looked at:
+    // a device name (NUL, CON, COM1, in any folder) opens a device, which a read could wait on
+    // for ever. Folders open too, to be named as such.
+    const HANDLE handle = ::CreateFileW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(keyFile.path_).utf16()),
+        GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(Problem::CannotOpen);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool regular = ::GetFileType(handle) == FILE_TYPE_DISK
+        && ::GetFileInformationByHandle(handle, &info)
+        && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    const qint64 size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (!regular || size > maxSize) {
+        ::CloseHandle(handle);
+        return fail(!regular ? Problem::NotRegular : Problem::TooLarge);
+    }
+    const int fd = ::_open_osfhandle(intptr_t(handle), _O_RDONLY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return fail(Problem::CannotOpen);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
         return fail(Problem::CannotOpen);
     }
 #else

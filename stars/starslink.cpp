@@ -2,6 +2,7 @@
 
 #include "stars/keyfile.h"
 
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -411,7 +412,10 @@ void StarsLink::onReadyRead()
 
 void StarsLink::handleLine(const QString &line)
 {
-    emit vlog(tr("msg from stars[%1]").arg(line.simplified()), black);
+    // Formatting a line per message costs more than handling most of them; nothing listens to
+    // it unless verbose lines are shown.
+    if (isSignalConnected(QMetaMethod::fromSignal(&StarsLink::vlog)))
+        emit vlog(tr("msg from stars[%1]").arg(line.simplified()), black);
     switch (state_) {
     case State::AwaitingChallenge:
         answerChallenge(line);

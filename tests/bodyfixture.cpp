@@ -62,8 +62,9 @@ void BodyFixture::startBody(const QByteArray &config, LogIn logIn, const QString
 void BodyFixture::expectLogIn(const QSignalSpy &rejected) const
 {
     // A rejected key ends the wait at once: the window would not log in later.
-    QVERIFY2(QTest::qWaitFor([&] { return body_->stars_->isConnected() || !rejected.isEmpty(); },
-                             logInWaitMs),
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return body_->stars_->client()->isConnected() || !rejected.isEmpty(); },
+                 logInWaitMs),
              "no log-in");
     QVERIFY2(rejected.isEmpty(), "the server rejected the key");
 }

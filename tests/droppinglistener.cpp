@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#ifndef Q_OS_WIN
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -71,3 +72,12 @@ DroppingListener::~DroppingListener()
     if (listener_ >= 0)
         ::close(listener_);
 }
+
+#else
+
+// Windows answers a connection request on a full accept queue with a refusal instead of dropping
+// it, so there is no such host on 127.0.0.1 there: the listener is never ready.
+DroppingListener::DroppingListener() = default;
+DroppingListener::~DroppingListener() = default;
+
+#endif

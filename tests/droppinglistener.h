@@ -2,6 +2,15 @@
 
 #include <QtGlobal>
 
+// Windows refuses a connection request on a full accept queue: no host on 127.0.0.1 drops one
+// there, so a test that needs it is left out.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_DROPPING_HOST()                                                               \
+    QSKIP("Windows refuses a connection request on a full accept queue instead of dropping it")
+#else
+#define SKIP_WITHOUT_DROPPING_HOST()
+#endif
+
 // A listening socket on 127.0.0.1 whose accept queue is full: the system drops every further
 // connection request, as a firewall or a switched-off host on the same network does, and the
 // client waits in SYN-SENT for minutes. Nothing is ever accepted.

@@ -31,7 +31,7 @@ bool ServedBody::start(const QByteArray &config)
     body_ = std::make_unique<Body>(store);
     body_->show();
     if (!QTest::qWaitForWindowExposed(body_.get())
-        || !QTest::qWaitFor([this] { return body_->stars_->isConnected(); }, 5000))
+        || !QTest::qWaitFor([this] { return body_->stars_->client()->isConnected(); }, 5000))
         return false;
     server_->clearReceived();
     return true;

@@ -27,7 +27,9 @@ QByteArray readLine(QTcpSocket &socket, int timeoutMs)
 
 quint16 startStarslite(QProcess &process, const QString &keyFolder, QString &output, int timeoutMs)
 {
-    process.start(QStringLiteral(STARSLITE_BINARY), {"--port", "0", "--keys", keyFolder});
+    // Text mode: a Windows program ends its printed lines with CR LF.
+    process.start(QStringLiteral(STARSLITE_BINARY), {"--port", "0", "--keys", keyFolder},
+                  QIODevice::ReadWrite | QIODevice::Text);
     if (!process.waitForStarted())
         return 0;
     // The first line names the port it took.

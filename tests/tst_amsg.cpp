@@ -60,6 +60,10 @@ private slots:
     void compose_data();
     void compose();
     void replyToParsedRequest();
+    void serverWords_data();
+    void serverWords();
+    void bareNode_data();
+    void bareNode();
     void metaType();
 };
 
@@ -419,6 +423,90 @@ void tst_AMsg::metaType()
     const QVariant v = QVariant::fromValue(m);
     QCOMPARE(v.metaType(), type);
     QCOMPARE(v.value<AMsg>().params, QStringList {"p"});
+}
+
+void tst_AMsg::serverWords_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("refusal");
+    QTest::addColumn<QString>("downNode");
+    QTest::addColumn<QString>("downReply");
+
+    QTest::newRow("the server bounces a command")
+        << "System>Vexlor @SetValue 1 Er: Shutter is down." << true << "Shutter"
+        << "Er: Shutter is down.";
+    QTest::newRow("bounce without the full stop")
+        << "System>Vexlor @GetValue Er: Stage1 is down" << true << "Stage1"
+        << "Er: Stage1 is down";
+    QTest::newRow("bounce naming a channel keeps the node")
+        << "System>Vexlor @Stop Er: Stage1.X is down." << true << "Stage1"
+        << "Er: Stage1.X is down.";
+    QTest::newRow("blanks after the words")
+        << "System>Vexlor @Stop Er: Stage1 is down.   " << true << "Stage1"
+        << "Er: Stage1 is down.";
+    QTest::newRow("the node's own refusal")
+        << "Shutter>Vexlor @SetValue Er: Out of range" << true << ""
+        << "";
+    QTest::newRow("a node that says the words is not the server")
+        << "Stage1>Vexlor @Stop Er: Stage2 is down." << true << ""
+        << "";
+    QTest::newRow("words glued to a parameter are not the server's")
+        << "System>Vexlor @Stop xEr: Stage1 is down." << false << ""
+        << "";
+    QTest::newRow("the server's event is no reply")
+        << "System>Vexlor _Stop Er: Stage1 is down." << false << ""
+        << "";
+    QTest::newRow("a request is no reply")
+        << "System>Vexlor Stop Er: Stage1 is down." << false << ""
+        << "";
+    QTest::newRow("an accepted command") << "Shutter>Vexlor @SetValue Ok:" << false << ""
+                                         << "";
+    QTest::newRow("the server's other error")
+        << "System>Vexlor @flgon Er: Node X is already in the list." << true << ""
+        << "";
+}
+
+void tst_AMsg::serverWords()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, refusal);
+    QFETCH(QString, downNode);
+    QFETCH(QString, downReply);
+
+    AMsg m;
+    QVERIFY(m.parse(line));
+    QCOMPARE(m.isRefusal(), refusal);
+    QCOMPARE(m.downNode(), downNode);
+    QCOMPARE(m.downReply(), downReply);
+}
+
+void tst_AMsg::bareNode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bare");
+
+    QTest::newRow("a node alone") << "Stage1"
+                                  << "Stage1";
+    QTest::newRow("a node and its channel") << "Stage1.X1"
+                                            << "Stage1";
+    QTest::newRow("a channel with dots in it") << "Stage1.X.Y"
+                                               << "Stage1";
+    QTest::newRow("only a channel") << ".X"
+                                    << "";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+void tst_AMsg::bareNode()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, bare);
+
+    QCOMPARE(AMsg::bareNode(name), bare);
+    // The same split as the one a received message's sender gets.
+    AMsg m;
+    QVERIFY(m.parse(name + QStringLiteral(">Vexlor @Ok")));
+    QCOMPARE(m.fromNode, bare);
 }
 
 QTEST_GUILESS_MAIN(tst_AMsg)

@@ -438,7 +438,7 @@ void tst_Body::clientLinesReachTheLog()
     STEP(startBody({}, LogIn::DontWait, missing));
     QTRY_VERIFY(logText().contains(QLatin1String("I have no key to exchange with Stars.")));
     QVERIFY(logText().contains(QStringLiteral("Can't open key file [%1]").arg(missing)));
-    QVERIFY(!body_->stars_->isConnected());
+    QVERIFY(!body_->stars_->client()->isConnected());
 
     // With the key, the log-in shows up too, and the key itself never does.
     body_.reset();
@@ -826,14 +826,14 @@ void tst_Body::loggedOutCommandIsLoggedNotWritten()
     auto pad = plugIn(QStringLiteral("Pad"), 0);
     QVERIFY(pad);
 
-    QSignalSpy asks(body_->stars_, &Stars::sendingAskToStars);
+    QSignalSpy asks(body_->stars_->client(), &StarsClient::sendingAskToStars);
     QVERIFY(pad->setButton(buttonX, true));
     QTRY_VERIFY(logMessages().contains(
         QStringLiteral("Stars: Shutter SetValue 1 (not sent: not logged in)")));
     QCOMPARE(asks.count(), 1);
     QCOMPARE(asks.at(0).at(0).toString(),
              QStringLiteral("Stars is not ready (Vexlor>Shutter SetValue 1)"));
-    QVERIFY(!body_->stars_->isConnected());
+    QVERIFY(!body_->stars_->client()->isConnected());
     QCOMPARE(lines(server_->receivedLines()), QByteArrayList {"Vexlor secret-key-1"});
 }
 
@@ -969,7 +969,7 @@ void tst_Body::reconnectKey()
         store.set(key, value, QString());
     MessageCapture capture;
     body_ = std::make_unique<Body>(store);
-    QCOMPARE(body_->stars_->reconnectInterval(), intervalMs);
+    QCOMPARE(body_->stars_->client()->reconnectInterval(), intervalMs);
     QCOMPARE(capture.messages().filter(QStringLiteral("STARS_Reconnect")).size(),
              diagnosed ? 1 : 0);
 }

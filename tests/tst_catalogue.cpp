@@ -222,7 +222,7 @@ static const QList<QPair<QString, QString>> asWrittenEntries = {
     {"Dispatcher", "Activate %1"},
     {"Dispatcher", "Deactivate %1"},
     {"Dispatcher", "Select %1"},
-    {"Stars", "---- Snd %1"},
+    {"StarsClient", "---- Snd %1"},
     {"StarsLink", "msg from stars[%1]"},
     {"StarsLink", "Connected To Stars"},
     {"StarsLink", "I have no key to exchange with Stars."},

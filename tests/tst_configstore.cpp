@@ -340,6 +340,12 @@ void tst_ConfigStore::includeTakesItsFirstItem_data()
         << QStringList {" 1", " leaf", " 2"};
     QTest::newRow("blanks and a comment after the name")
         << QByteArray("INCLUDE\tleaf.cfg   # the leaf") << QStringList {" 1", " leaf", " 2"};
+    // %LEAF% is leaf.cfg's full name as the system writes it: a drive letter and backslashes on
+    // Windows.
+    QTest::newRow("full name as the system writes it")
+        << QByteArray("INCLUDE %LEAF%") << QStringList {" 1", " leaf", " 2"};
+    QTest::newRow("full name as the system writes it, quoted")
+        << QByteArray("INCLUDE \"%LEAF%\"") << QStringList {" 1", " leaf", " 2"};
 }
 
 void tst_ConfigStore::includeTakesItsFirstItem()
@@ -347,6 +353,7 @@ void tst_ConfigStore::includeTakesItsFirstItem()
     QFETCH(QByteArray, line);
     QFETCH(QStringList, values);
 
+    line.replace("%LEAF%", QDir::toNativeSeparators(dir_.filePath("leaf.cfg")).toUtf8());
     write(QStringLiteral("config.cfg"), "A 1\n" + line + "\nA 2\n");
     write(QStringLiteral("leaf.cfg"), "A leaf\n");
     write(QStringLiteral("two words.cfg"), "A blank\n");

@@ -7,6 +7,7 @@
 #include "mapping/actiontable.h"
 #include "mapping/assigntable.h"
 #include "mapping/buttoncatalogue.h"
+#include "mapping/configcheck.h"
 #include "mapping/controllercatalogue.h"
 #include "mapping/dispatcher.h"
 #include "motion/jogengine.h"
@@ -106,6 +107,8 @@ private slots:
     void changesFireActions();
     void lockHoldsBackAllButStops();
     void internalCommandOfAnEarlierAssignmentCounts();
+    void internalWordsTheCheckerKnows_data();
+    void internalWordsTheCheckerKnows();
     void pressesThatDidNotGoOut_data();
     void pressesThatDidNotGoOut();
 };
@@ -227,6 +230,48 @@ void tst_Dispatcher::lockHoldsBackAllButStops()
     pad.set(QStringLiteral("B_A"), 1);
     panel.dispatcher.padChanged(pad, QStringLiteral("B_A"), 1);
     QCOMPARE(panel.sent, (QStringList {"Stage2X Halt", "Stage JogPlus"}));
+}
+
+void tst_Dispatcher::internalWordsTheCheckerKnows_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("activate") << "--ACTIVE" << true << QStringList {"Activate B"};
+    QTest::newRow("activate in small letters") << "--active" << true << QStringList {"Activate B"};
+    QTest::newRow("deactivate in mixed case")
+        << "--Deactive" << true << QStringList {"Deactivate B"};
+    QTest::newRow("select") << "--Select" << true << QStringList {"Select B"};
+    QTest::newRow("stop all") << "--StopAll" << true << QStringList {};
+    QTest::newRow("stop all in capitals") << "--STOPALL" << true << QStringList {};
+    QTest::newRow("a longer word is unknown") << "--Activate" << false << QStringList {};
+    QTest::newRow("a shorter word is unknown") << "--SELEC" << false << QStringList {};
+    QTest::newRow("the prefix alone is unknown") << "--" << false << QStringList {};
+}
+
+void tst_Dispatcher::internalWordsTheCheckerKnows()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, known);
+    QFETCH(QStringList, logged);
+
+    // The checker reads an action with the word the way the dispatcher runs it.
+    ConfigStore store;
+    MessageCapture silenced;
+    QVERIFY(readConfigText(store,
+                           QString::fromUtf8(tables) + QStringLiteral("ACTION W w ") + word
+                               + QStringLiteral(" B\n")));
+    const ConfigCheck check(store);
+    QCOMPARE(check.findings().filter(QStringLiteral("unknown internal command")).isEmpty(), known);
+
+    Panel panel;
+    QVERIFY(panel.load(tables));
+    QSignalSpy setsChanged(&panel.dispatcher, &Dispatcher::setsChanged);
+    panel.dispatcher.execInternalCmd(word, QStringLiteral("B"));
+    QCOMPARE(panel.logged, logged);
+    QCOMPARE(setsChanged.size(), 1);
+    QVERIFY(panel.sent.isEmpty());
 }
 
 void tst_Dispatcher::internalCommandOfAnEarlierAssignmentCounts()

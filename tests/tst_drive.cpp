@@ -148,7 +148,7 @@ void tst_Drive::start()
     QVERIFY(store.read(path));
     body_ = std::make_unique<Body>(store);
     body_->show();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    QTRY_VERIFY(body_->stars_->client()->isConnected());
     // The drive's node and its controller are followed once logged in.
     QTRY_COMPARE(server_->messageLines().count("Vexlor>System flgon Stage1"), 1);
     QCOMPARE(server_->messageLines().count("Vexlor>System flgon Stage1.X1"), 1);
@@ -286,7 +286,8 @@ void tst_Drive::stopCauses()
     }
     if (cause != QLatin1String("disconnect") && cause != QLatin1String("close")) {
         // Still connected: a line after the stop shows that nothing else went to the stage.
-        body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X1"), QStringLiteral("GetValue"));
+        body_->stars_->client()->sendCmd(QString(), QStringLiteral("Stage1.X1"),
+                                         QStringLiteral("GetValue"));
         QTRY_COMPARE(toStage().size(), 3);
         QCOMPARE(toStage().constLast(), QByteArray("Vexlor>Stage1.X1 GetValue"));
     }
@@ -316,7 +317,8 @@ void tst_Drive::nodeLeavesWhileMoving()
     QCOMPARE(toStage().constFirst(), stop);
     QTRY_VERIFY(!motor().busy());
     // Nothing else followed the stop: a marker sent now is the next line the node gets.
-    body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X1"), QStringLiteral("GetValue"));
+    body_->stars_->client()->sendCmd(QString(), QStringLiteral("Stage1.X1"),
+                                     QStringLiteral("GetValue"));
     QTRY_COMPARE(toStage(), QList<QByteArray>({stop, "Vexlor>Stage1.X1 GetValue"}));
 }
 
@@ -327,14 +329,16 @@ void tst_Drive::refusedMoveEndsIt()
     start();
     auto pad = plugIn();
     QVERIFY(pad);
-    body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X2"), QStringLiteral("ScanCw"));
+    body_->stars_->client()->sendCmd(QString(), QStringLiteral("Stage1.X2"),
+                                     QStringLiteral("ScanCw"));
     QTRY_VERIFY(stage_->controller().motor("X2")->busy());
     QVERIFY(moveStick(*pad, 0.8));
     QTRY_VERIFY(fromStage().contains("Stage1.X1>Vexlor @ScanCw Er: Busy."));
     QTRY_VERIFY(logText().contains(QLatin1String("Stage1.X1 refused ScanCw: Busy.")));
     QVERIFY(moveStick(*pad, 0.95));
     QVERIFY(moveStick(*pad, 0.6));
-    body_->stars_->sendCmd(QString(), QStringLiteral("Stage1.X2"), QStringLiteral("Stop"));
+    body_->stars_->client()->sendCmd(QString(), QStringLiteral("Stage1.X2"),
+                                     QStringLiteral("Stop"));
     QTRY_VERIFY(!stage_->controller().motor("X2")->busy());
     // Still held: nothing went to X1 but the refused move.
     QCOMPARE(toStage().count(scanCw), 1);

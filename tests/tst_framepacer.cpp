@@ -215,14 +215,16 @@ void tst_FramePacer::pumpChoosesThePace()
         connect(&pacer, &FramePacer::frame, &counting, [&frames] { ++frames; });
         pacer.request();
         pump.start();
-        QCOMPARE(pacer.followsPolls(), follows);
+        // Frames follow polls only from the poll thread, where SDL allows one.
+        const bool threads = SDL3c::pollsFromThread;
+        QCOMPARE(pacer.followsPolls(), follows && threads);
         QTRY_COMPARE(frames, 1);
 
         // Changed while polling, the pace changes with it.
         pump.setPollInterval(follows ? 10 : 1);
-        QCOMPARE(pacer.followsPolls(), !follows);
+        QCOMPARE(pacer.followsPolls(), !follows && threads);
         pump.setPollInterval(interval);
-        QCOMPARE(pacer.followsPolls(), follows);
+        QCOMPARE(pacer.followsPolls(), follows && threads);
 
         // With the pump polling, a frame asked for comes either way.
         pacer.request();

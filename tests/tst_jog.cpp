@@ -241,7 +241,7 @@ void tst_Jog::markThroughPad(VirtualGamepad &pad)
 void tst_Jog::markThroughClient()
 {
     const qsizetype before = received().count(markLine);
-    body_->stars_->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
+    body_->stars_->client()->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
     QTRY_COMPARE(received().count(markLine), before + 1);
 }
 
@@ -570,8 +570,10 @@ void tst_Jog::checkExitsWithOne()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
+    // Text mode: a Windows program ends its printed lines with CR LF.
     process.start(QStringLiteral(VEXLOR_BINARY),
-                  {QStringLiteral("-check"), QStringLiteral("-c"), path});
+                  {QStringLiteral("-check"), QStringLiteral("-c"), path},
+                  QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
@@ -691,9 +693,13 @@ void tst_Jog::stopCauses_data()
     QTest::newRow("set switched off by --Select") << "select";
     QTest::newRow("main window closed") << "close";
     QTest::newRow("Disconnect pressed") << "disconnect";
+#ifdef Q_OS_UNIX
+    // Windows has no such signals; its console events and the session's end reach the same close
+    // through the same watcher.
     QTest::newRow("SIGTERM") << "signal " + QString::number(SIGTERM);
     QTest::newRow("SIGINT") << "signal " + QString::number(SIGINT);
     QTest::newRow("SIGHUP") << "signal " + QString::number(SIGHUP);
+#endif
     QTest::newRow("program ends") << "destroy";
 }
 
@@ -825,7 +831,7 @@ void tst_Jog::stopAfterReconnect()
     QTRY_COMPARE(received(), QList<QByteArray>({moveLine("500")}));
 
     server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
     server_->clearReceived();
     if (backToRest) {
         QVERIFY(moveStick(*pad, leftX, 0));
@@ -834,7 +840,7 @@ void tst_Jog::stopAfterReconnect()
             logMessages().join(u'\n').contains(QLatin1String("Stars: Stage2X Stop (not sent: ")));
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->client()->isConnected(), 10000);
     QTRY_VERIFY(!received().isEmpty());
     QCOMPARE(received().constFirst(), stopLine);
 
@@ -917,25 +923,25 @@ void tst_Jog::heldStopLostWithTheConnection()
 
     server_->setReading(false);
     Stars *stars = body_->stars_;
-    QSignalSpy flushed(stars, &Stars::flushed);
+    QSignalSpy flushed(stars->client(), &StarsClient::flushed);
     const QString filler(16 * 1024, u'f');
     // Far more than the server's window: the end of it waits unacknowledged.
     for (int i = 0; i < 32; ++i)
-        stars->sendCmd(QString(), QStringLiteral("Filler"), filler);
-    QVERIFY(stars->isConnected());
+        stars->client()->sendCmd(QString(), QStringLiteral("Filler"), filler);
+    QVERIFY(stars->client()->isConnected());
     flushed.clear();
     QVERIFY(moveStick(*pad, leftX, 0));
     QTRY_VERIFY(logMessages().contains(QStringLiteral("Stars: Stage2X Stop")));
-    for (int i = 0; i < 4096 && stars->isConnected(); ++i)
-        stars->sendCmd(QString(), QStringLiteral("Filler"), filler);
-    QVERIFY(!stars->isConnected());
+    for (int i = 0; i < 4096 && stars->client()->isConnected(); ++i)
+        stars->client()->sendCmd(QString(), QStringLiteral("Filler"), filler);
+    QVERIFY(!stars->client()->isConnected());
     QVERIFY(flushed.isEmpty());
 
     // What the old connection left unread is not the new connection's.
     server_->resetClients();
     server_->setReading(true);
     server_->clearReceived();
-    QTRY_VERIFY_WITH_TIMEOUT(stars->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stars->client()->isConnected(), 10000);
     QTRY_VERIFY(!received().isEmpty());
     QCOMPARE(received().constFirst(), stopLine);
     markThroughClient();
@@ -958,13 +964,13 @@ void tst_Jog::logInEndedByItsStopIsNotReported()
     QTRY_VERIFY_WITH_TIMEOUT(
         logMessages().contains(QStringLiteral("Stars: Stage2X Stop (not sent: write failed)")),
         10000);
-    QVERIFY(!body_->stars_->isConnected());
+    QVERIFY(!body_->stars_->client()->isConnected());
     QCOMPARE(logMessages().count(QStringLiteral("Connected To Stars")), 1);
     QVERIFY(!logMessages().join(u'\n').contains(QLatin1String("Reconnected to")));
 
     server_->setMisbehaviour(StarsServer::Misbehaviour::None);
     server_->clearReceived();
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->client()->isConnected(), 10000);
     QTRY_VERIFY(!received().isEmpty());
     QCOMPARE(received().constFirst(), stopLine);
     QCOMPARE(logMessages().count(QStringLiteral("Connected To Stars")), 2);

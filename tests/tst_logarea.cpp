@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -405,6 +406,8 @@ void tst_LogArea::writeToUnusableName()
     QFETCH(QString, name);
     QTemporaryDir empty;
     QVERIFY(QDir::setCurrent(empty.path()));
+    // Left before the folder is removed: Windows removes no folder that is a current one.
+    const auto leave = qScopeGuard([this] { QDir::setCurrent(dir_.path()); });
     LogArea area;
     area.IsWriteTo->setChecked(true);
     area.LogFileName->setText(name);
@@ -490,6 +493,8 @@ void tst_LogArea::keptFileThatCannotBeWritten()
     QFETCH(QString, blocker);
     QTemporaryDir empty;
     QVERIFY(QDir::setCurrent(empty.path()));
+    // Left before the folder is removed: Windows removes no folder that is a current one.
+    const auto leave = qScopeGuard([this] { QDir::setCurrent(dir_.path()); });
 
     LogArea area;
     const QString started = QFileInfo(area.LogFileName->text()).completeBaseName().mid(4);

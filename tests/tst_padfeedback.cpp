@@ -377,7 +377,7 @@ void tst_PadFeedback::windowAnswersPresses()
     // go out.
     window_->server().setMisbehaviour(StarsServer::Misbehaviour::CloseAfterChallenge);
     window_->server().closeClients();
-    QTRY_VERIFY(!window_->body().stars_->isConnected());
+    QTRY_VERIFY(!window_->body().stars_->client()->isConnected());
     QTRY_COMPARE(pad.lights().constLast(), PadFeedback::colourOf(Connection::Retrying, false));
     const qsizetype pulsesBefore = pad.startedRumbles().size();
     QVERIFY(press(pad, true));

@@ -100,8 +100,10 @@ void tst_PollInterval::fromConfiguration()
     pump.start();
     QVERIFY(pump.isPolling());
     QCOMPARE(pump.runningInterval(), interval);
-    // Fast polls come from a thread of their own, slower ones from the GUI thread's timer.
-    QCOMPARE(pump.pollsOnThread(), interval <= SDL3c::longestThreadedPoll);
+    // Fast polls come from a thread of their own where SDL allows it, slower ones from the GUI
+    // thread's timer.
+    QCOMPARE(pump.pollsOnThread(),
+             SDL3c::pollsFromThread && interval <= SDL3c::longestThreadedPoll);
 }
 
 void tst_PollInterval::changedWhilePolling()
@@ -114,13 +116,13 @@ void tst_PollInterval::changedWhilePolling()
 
     pump.setPollInterval(2);
     QCOMPARE(pump.runningInterval(), 2);
-    QVERIFY(pump.pollsOnThread());
+    QCOMPARE(pump.pollsOnThread(), SDL3c::pollsFromThread);
     // A new start keeps the interval.
     pump.start();
     QCOMPARE(pump.runningInterval(), 2);
     pump.setPollInterval(4);
     QCOMPARE(pump.runningInterval(), 4);
-    QVERIFY(pump.pollsOnThread());
+    QCOMPARE(pump.pollsOnThread(), SDL3c::pollsFromThread);
 
     // Back to the timer: the thread is gone, not polling beside it.
     pump.setPollInterval(5);

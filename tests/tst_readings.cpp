@@ -139,16 +139,17 @@ void tst_Readings::start(const QByteArray &watchLines)
     stars_->portLE->setText(QString::number(server_->port()));
     watcher_ = std::make_unique<Watcher>();
     watcher_->setup(*table_, [this](const QString &node, const QString &text) {
-        return stars_->sendCommand(QString(), node, text) == Stars::SendResult::Written;
+        return stars_->client()->sendCommand(QString(), node, text)
+            == StarsClient::SendResult::Written;
     });
-    connect(stars_.get(), &Stars::starsIsReady, watcher_.get(), &Watcher::loggedIn);
-    connect(stars_.get(), &Stars::starsIsNotReady, watcher_.get(), &Watcher::loggedOut);
-    connect(stars_.get(), &Stars::anyEvent, watcher_.get(), &Watcher::takeEvent);
-    connect(stars_.get(), &Stars::anyAns, watcher_.get(), &Watcher::takeAnswer);
+    connect(stars_->client(), &StarsClient::starsIsReady, watcher_.get(), &Watcher::loggedIn);
+    connect(stars_->client(), &StarsClient::starsIsNotReady, watcher_.get(), &Watcher::loggedOut);
+    connect(stars_->client(), &StarsClient::anyEvent, watcher_.get(), &Watcher::takeEvent);
+    connect(stars_->client(), &StarsClient::anyAns, watcher_.get(), &Watcher::takeAnswer);
     panel_ = std::make_unique<ReadingsPanel>(*watcher_);
     panel_->show();
-    events_ = std::make_unique<QSignalSpy>(stars_.get(), &Stars::anyEvent);
-    answers_ = std::make_unique<QSignalSpy>(stars_.get(), &Stars::anyAns);
+    events_ = std::make_unique<QSignalSpy>(stars_->client(), &StarsClient::anyEvent);
+    answers_ = std::make_unique<QSignalSpy>(stars_->client(), &StarsClient::anyAns);
     log_ = std::make_unique<QSignalSpy>(watcher_.get(), &Watcher::log);
     logIn();
 }
@@ -166,7 +167,7 @@ void tst_Readings::logIn()
         nodes.insert(watch.node);
     const qsizetype before = flgonAnswers();
     stars_->connectToStars();
-    QTRY_VERIFY(stars_->isConnected());
+    QTRY_VERIFY(stars_->client()->isConnected());
     // The server answers each flgon; what the nodes send comes after.
     QTRY_COMPARE(flgonAnswers(), before + nodes.size());
     handed_ = events_->count() + answers_->count();
@@ -226,7 +227,7 @@ void tst_Readings::logInAsksOncePerNode()
 
     // The server forgets the list with the connection: the next log-in asks again.
     server_->closeClients();
-    QTRY_VERIFY(!stars_->isConnected());
+    QTRY_VERIFY(!stars_->client()->isConnected());
     logIn();
     QTRY_COMPARE(fromVexlor(), expected + expected);
     // The same errors again are not logged again.
@@ -371,7 +372,7 @@ void tst_Readings::staleAfterDisconnect()
 
     // The connection ends: the last value stays, greyed, and says why.
     server_->closeClients();
-    QTRY_VERIFY(!stars_->isConnected());
+    QTRY_VERIFY(!stars_->client()->isConnected());
     panel_->flush();
     QCOMPARE(value->text(), QStringLiteral("12.500 mm"));
     QVERIFY(!value->isEnabled());
@@ -434,7 +435,7 @@ void tst_Readings::unansweredQueryAskedAgainAtLogIn()
     QTRY_COMPARE(silent.count("Vexlor>Quiet GetValue"), 1);
     // The user disconnects, and connects again.
     stars_->connectToStars();
-    QTRY_VERIFY(!stars_->isConnected());
+    QTRY_VERIFY(!stars_->client()->isConnected());
     logIn();
     QTRY_COMPARE(silent.count("Vexlor>Quiet GetValue"), 2);
 }
@@ -613,7 +614,7 @@ void tst_Readings::readAtAGlance()
     QVERIFY(handedOn(lines.size()));
     if (disconnect) {
         server_->closeClients();
-        QTRY_VERIFY(!stars_->isConnected());
+        QTRY_VERIFY(!stars_->client()->isConnected());
     }
     panel_->flush();
 
@@ -728,7 +729,7 @@ void tst_Readings::staleRowGreysItsMarks()
     QVERIFY(panel_->limitLabel(0)->isEnabled());
 
     server_->closeClients();
-    QTRY_VERIFY(!stars_->isConnected());
+    QTRY_VERIFY(!stars_->client()->isConnected());
     panel_->flush();
     QVERIFY(!panel_->valueLabel(0)->isEnabled());
     QCOMPARE(shownMarks(0), QStringLiteral("moving, at limit"));
@@ -768,7 +769,7 @@ void tst_Readings::windowShowsReadings()
     // The server may first tell that the node left, then the program's own connection ends: the
     // panel shows the one, then the other, on its next frame.
     server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
     QTRY_COMPARE(panel->valueLabel(0)->accessibleDescription(),
                  QStringLiteral("Stale: not logged in to the server"));
     QVERIFY(!panel->valueLabel(0)->isEnabled());
@@ -783,7 +784,7 @@ void tst_Readings::noWatchChangesNothing()
 {
     startBody("ACTION Mark \"Mark\" Marker Here\n");
     QVERIFY(!body_->findChild<ReadingsPanel *>());
-    body_->stars_->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
+    body_->stars_->client()->sendCmd(QString(), QStringLiteral("Marker"), QStringLiteral("Here"));
     QTRY_VERIFY(!server_->messageLines().isEmpty());
     QCOMPARE(server_->messageLines(), QList<QByteArray> {"Vexlor>Marker Here"});
     for (const QString &line : logMessages(*body_))
@@ -807,10 +808,10 @@ void tst_Readings::owedStopBeforeTheReadings()
     QTRY_VERIFY(server_->messageLines().contains("Vexlor>Stage2X MoveAt 500"));
 
     server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
     server_->clearReceived();
     body_->stars_->connectToStars();
-    QTRY_VERIFY(body_->stars_->isConnected());
+    QTRY_VERIFY(body_->stars_->client()->isConnected());
     // The node is not on the server: its stop bounces, and goes once more when the server says
     // it follows the node (which may have logged in between the two).
     QTRY_COMPARE(server_->messageLines().size(), 4);

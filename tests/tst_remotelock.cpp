@@ -485,8 +485,8 @@ void tst_RemoteLock::lockSurvivesReconnect()
     startWith(lockLines + "STARS_Reconnect 1\n");
     QVERIFY(ask("Scan1", "Lock").endsWith("Ok:"));
     server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->client()->isConnected(), 10000);
     QCOMPARE(ask("Term1", "IsLocked"), QByteArray("Vexlor>Term1 @IsLocked 1"));
     QVERIFY(banner()->isVisible());
 }
@@ -523,8 +523,8 @@ void tst_RemoteLock::stopAll()
     // Nothing is owed: a new log-in sends no stop.
     server_->clearReceived();
     server_->closeClients();
-    QTRY_VERIFY(!body_->stars_->isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->client()->isConnected(), 10000);
     QCOMPARE(ask("Term1", "IsBusy"), QByteArray("Vexlor>Term1 @IsBusy 0"));
     QCOMPARE(received(), QList<QByteArray> {"Vexlor>Term1 @IsBusy 0"});
 }

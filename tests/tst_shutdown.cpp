@@ -244,6 +244,7 @@ void tst_Shutdown::refusedWatcherIsSaid()
 // minutes of retries.
 void tst_Shutdown::unansweredConnectionRequestEnds()
 {
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     const QString config = writeConfig("STARS_Server 127.0.0.1\nSTARS_Port "

@@ -23,6 +23,8 @@ private slots:
     void cleanup();
     void controller_data();
     void controller();
+    void direction_data();
+    void direction();
     void onTheServer();
     void destroyedWhileConnected();
     void program_data();
@@ -44,6 +46,9 @@ private:
 };
 
 namespace {
+
+// Read in text mode: a Windows program ends its printed lines with CR LF.
+constexpr QIODevice::OpenMode textMode = QIODevice::ReadWrite | QIODevice::Text;
 
 // How long a test waits for a line that comes by itself (the stage's events come on its own
 // clock, every half second).
@@ -568,6 +573,44 @@ void tst_Stage::controller()
     check();
 }
 
+// Which way a motor runs, as a watcher reads it without a clock: a stop counts at once, though the
+// motor still ramps down.
+void tst_Stage::direction_data()
+{
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("idle") << QList<QByteArray>() << 0;
+    QTest::newRow("scan plus") << QList<QByteArray> {"ScanCw"} << 1;
+    QTest::newRow("scan minus") << QList<QByteArray> {"ScanCcw"} << -1;
+    QTest::newRow("ramping down after a stop") << QList<QByteArray> {"ScanCw", "Stop"} << 0;
+    QTest::newRow("emergency stop") << QList<QByteArray> {"ScanCcw", "StopEmergency"} << 0;
+    QTest::newRow("jog minus") << QList<QByteArray> {"JogSpeed -216"} << -1;
+    QTest::newRow("jog reversed") << QList<QByteArray> {"JogSpeed 300", "JogSpeed -20"} << -1;
+    QTest::newRow("jog speed zero") << QList<QByteArray> {"JogSpeed 300", "JogSpeed 0"} << 0;
+    QTest::newRow("jog restarted while ramping")
+        << QList<QByteArray> {"JogSpeed 300", "Stop", "JogSpeed 50"} << 1;
+    QTest::newRow("refused move leaves it idle")
+        << QList<QByteArray> {"ScanCw", "Stop", "ScanCcw"} << 0;
+}
+
+void tst_Stage::direction()
+{
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(int, expected);
+
+    StageMotor motor;
+    qint64 now = 0;
+    for (const QByteArray &line : commands) {
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray name = blank < 0 ? line : line.left(blank);
+        const QByteArray params = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        (void)motor.command(name, params, now, false);
+        now += 10;
+    }
+    QCOMPARE(motor.direction(), expected);
+}
+
 // A stage node in this process on the real starslite: a listener that follows the motor gets its
 // replies and events, and one that follows the controller node hears it come and go.
 // A node that goes while logged in closes its connection as it goes, and the server tells its
@@ -686,7 +729,8 @@ void tst_Stage::program()
     stage.start(QStringLiteral(STAGE_BINARY),
                 QStringList {"--port", QString::number(port), "--motor", "Stage2X", "--motor",
                              "Stage1.X1", "--ccw-limit", "-50", "--speed", "500"}
-                    + keyArguments);
+                    + keyArguments,
+                textMode);
     QVERIFY(stage.waitForStarted());
     if (!refusals.isEmpty()) {
         QVERIFY(stage.waitForFinished(waitMs));
@@ -845,7 +889,7 @@ void tst_Stage::programArguments()
     QFETCH(QString, error);
 
     QProcess stage;
-    stage.start(QStringLiteral(STAGE_BINARY), arguments);
+    stage.start(QStringLiteral(STAGE_BINARY), arguments, textMode);
     QVERIFY(stage.waitForFinished(waitMs));
     QCOMPARE(stage.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(stage.readAllStandardError()),

@@ -1,3 +1,4 @@
+#include "stars/keyfile.h"
 #include "stars/stars.h"
 #include "tests/droppinglistener.h"
 #include "tests/messagecapture.h"
@@ -108,6 +109,8 @@ private slots:
     void secondLine();
     void keyFileProblems_data();
     void keyFileProblems();
+    void keyFileNamesADevice_data();
+    void keyFileNamesADevice();
     void outgoingShapesOnTheWire();
     void nothingWrittenUnlessLoggedIn();
     void answers_data();
@@ -231,13 +234,13 @@ void tst_Stars::makePanel()
     stars_->keyFileLE->setText("Vexlor.key");
     stars_->hostLE->setText("127.0.0.1");
     stars_->portLE->setText(QString::number(server_->port()));
-    connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log), this,
+    connect(stars_->client(), qOverload<const QString &, const QColor &>(&StarsClient::log), this,
             [this](const QString &msg, const QColor &c) {
                 logs_.append(msg);
                 if (c == QColor(255, 0, 0))
                     redLogs_.append(msg);
             });
-    connect(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::vlog), this,
+    connect(stars_->client(), qOverload<const QString &, const QColor &>(&StarsClient::vlog), this,
             [this](const QString &msg, const QColor &) { vlogs_.append(msg); });
 }
 
@@ -247,7 +250,7 @@ bool tst_Stars::waitForState(int state)
         : state == ConnectStat::Connecting               ? "Connecting"
                                                          : "Disconnected";
     // Bounded by what is waited for: a connection that ends first ends the wait.
-    QSignalSpy ended(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy ended(stars_->client(), &StarsClient::starsIsNotReady);
     const bool settled = QTest::qWaitFor([&] {
         return stars_->statusL->text() == text
             || (state != ConnectStat::Disconnected && !ended.isEmpty());
@@ -257,16 +260,17 @@ bool tst_Stars::waitForState(int state)
 
 bool tst_Stars::logIn()
 {
-    QSignalSpy ended(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy ended(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     // A refused log-in fails the test at once, not after the whole wait.
-    const bool settled = QTest::qWaitFor([&] { return stars_->isConnected() || !ended.isEmpty(); });
-    return settled && stars_->isConnected();
+    const bool settled
+        = QTest::qWaitFor([&] { return stars_->client()->isConnected() || !ended.isEmpty(); });
+    return settled && stars_->client()->isConnected();
 }
 
 bool tst_Stars::logInThrough(HandPeer &peer)
 {
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    QSignalSpy ready(stars_->client(), &StarsClient::starsIsReady);
     stars_->connectToStars();
     if (!peer.accept())
         return false;
@@ -299,22 +303,22 @@ void tst_Stars::logInThroughTheThreeStates()
 
     // The server delays its acceptance so that the middle state can be seen.
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy ready(stars_->client(), &StarsClient::starsIsReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
     QVERIFY(waitForState(ConnectStat::Connecting));
     QCOMPARE(stars_->connectB->text(), QString("Connecting"));
     QCOMPARE(stars_->statusL->styleSheet(), QString("background-color: rgb(255, 243, 162);"));
     QVERIFY(serverHasLines(1));
     QCOMPARE(server_->receivedBytes(), QByteArray("Vexlor k1\n"));
-    QVERIFY(!stars_->isConnected());
+    QVERIFY(!stars_->client()->isConnected());
 
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(ready.wait());
     QCOMPARE(stars_->statusL->text(), QString("Connected"));
     QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
     QCOMPARE(stars_->connectB->styleSheet(), QString("background-color: rgb(255, 255, 128);"));
-    QVERIFY(stars_->isConnected());
+    QVERIFY(stars_->client()->isConnected());
     QVERIFY(logs_.contains("Connected To Stars"));
     QVERIFY(vlogs_.contains("msg from stars[7]"));
     QVERIFY(vlogs_.contains("msg from stars[System>Vexlor Ok:]"));
@@ -323,7 +327,7 @@ void tst_Stars::logInThroughTheThreeStates()
     QTRY_COMPARE(notReady.size(), 1);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
-    QVERIFY(!stars_->isConnected());
+    QVERIFY(!stars_->client()->isConnected());
     QTRY_COMPARE(server_->clientCount(), 0);
 
     // A normal server checks the key; the button logs in again.
@@ -365,9 +369,9 @@ void tst_Stars::connectCancelsPendingLogIn()
     QVERIFY(peer.listen());
     stars_->portLE->setText(QString::number(peer.port()));
     // No step may end by its own time-out here: only the button moves the log-in on.
-    stars_->setLogInTimeout(1h);
-    stars_->setCloseTimeout(1h);
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
+    stars_->client()->setLogInTimeout(1h);
+    stars_->client()->setCloseTimeout(1h);
+    QSignalSpy ready(stars_->client(), &StarsClient::starsIsReady);
     stars_->connectToStars();
     QVERIFY(peer.accept());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
@@ -463,8 +467,8 @@ void tst_Stars::wrongKeyRejected()
     serverKeys.close();
     server_->setKeyFile(serverKeys.fileName());
     QSignalSpy rejected(server_.get(), &StarsServer::rejected);
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy ready(stars_->client(), &StarsClient::starsIsReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(rejected.wait());
     QCOMPARE(rejected.at(0).at(0).toByteArray(), QByteArray("Vexlor k1"));
@@ -516,7 +520,7 @@ void tst_Stars::secondLine()
     QFETCH(QString, redLine);
 
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(waitForState(ConnectStat::Connecting));
     server_->sendLine(line);
@@ -548,11 +552,38 @@ void tst_Stars::keyFileProblems_data()
 
     QTest::newRow("missing") << KeyFileKind::Missing << "Can't open key file [%1]";
     QTest::newRow("empty") << KeyFileKind::Empty << "";
+#ifdef Q_OS_UNIX
     // A FIFO opened for reading would wait for a writer for ever.
     QTest::newRow("FIFO") << KeyFileKind::Fifo << "Key file [%1] is not a regular file";
+#endif
     QTest::newRow("directory") << KeyFileKind::Directory << "Key file [%1] is not a regular file";
     QTest::newRow("1 MiB file") << KeyFileKind::Huge << "Key file [%1] is larger than 64 KiB";
+#ifdef Q_OS_UNIX
+    // On NTFS, Qt's permissions only set the read-only attribute: every file stays readable.
     QTest::newRow("unreadable") << KeyFileKind::Unreadable << "Can't open key file [%1]";
+#endif
+}
+
+void tst_Stars::keyFileNamesADevice_data()
+{
+    QTest::addColumn<QString>("name");
+#ifdef Q_OS_WIN
+    // Windows opens the device of this name in any folder.
+    QTest::newRow("NUL") << "NUL";
+#else
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+#endif
+}
+
+// A device is no key file: nothing is read from it (a console or a serial port could keep the
+// read waiting), and the log says it is not a regular file.
+void tst_Stars::keyFileNamesADevice()
+{
+    QFETCH(QString, name);
+    const KeyFile keyFile = KeyFile::read(name);
+    QCOMPARE(keyFile.problem(), KeyFile::Problem::NotRegular);
+    QVERIFY(keyFile.keyFor(QStringLiteral("1")).isEmpty());
 }
 
 void tst_Stars::keyFileProblems()
@@ -570,7 +601,9 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray());
         break;
     case KeyFileKind::Fifo:
+#ifdef Q_OS_UNIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
         break;
     case KeyFileKind::Directory:
         QVERIFY(QDir().mkdir(path));
@@ -579,8 +612,10 @@ void tst_Stars::keyFileProblems()
         writeKeys(QByteArray(1024 * 1024, 'k'));
         break;
     case KeyFileKind::Unreadable:
+#ifdef Q_OS_UNIX
         if (::geteuid() == 0)
             QSKIP("root reads every file");
+#endif
         writeKeys(threeKeys);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         break;
@@ -593,8 +628,8 @@ void tst_Stars::keyFileProblems()
     // The server waits as long as it takes: only the program can end the log-in, and it does at
     // once, since no answer can come to a key that was not sent.
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
-    stars_->setLogInTimeout(1h);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->client()->setLogInTimeout(1h);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(notReady.wait());
     QCOMPARE(logs_, QStringList {"opening key file [" + path + "]"} + red);
@@ -608,20 +643,20 @@ void tst_Stars::keyFileProblems()
 void tst_Stars::outgoingShapesOnTheWire()
 {
     QVERIFY(logIn());
-    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
-    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
-    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+    QSignalSpy asks(stars_->client(), &StarsClient::sendingAskToStars);
+    QSignalSpy events(stars_->client(), &StarsClient::sendingEventToStars);
+    QSignalSpy answers(stars_->client(), &StarsClient::sendingAnsToStars);
 
-    stars_->sendCmd("", "Motor1", "GetValue");
-    stars_->sendCmdV("", "Motor1", "GetValue", "3");
-    stars_->sendCmdV("x", "Motor1", "GetValue", "");
-    stars_->sendCmd("", "Motor1", "Set %1 100%2");
-    stars_->sendEvent("", "Moved 1");
-    stars_->sendEvent("ch", "Moved 2");
+    stars_->client()->sendCmd("", "Motor1", "GetValue");
+    stars_->client()->sendCmdV("", "Motor1", "GetValue", "3");
+    stars_->client()->sendCmdV("x", "Motor1", "GetValue", "");
+    stars_->client()->sendCmd("", "Motor1", "Set %1 100%2");
+    stars_->client()->sendEvent("", "Moved 1");
+    stars_->client()->sendEvent("ch", "Moved 2");
     AMsg request;
     QVERIFY(request.parse("Term1.ch2>Vexlor.sub Hello"));
-    stars_->sendAns(request, "fine");
-    stars_->sendOk(request);
+    stars_->client()->sendAns(request, "fine");
+    stars_->client()->sendOk(request);
 
     const QByteArray wire = "Vexlor>Motor1 GetValue\n"
                             "Vexlor>Motor1 GetValue 3\n"
@@ -640,23 +675,23 @@ void tst_Stars::outgoingShapesOnTheWire()
     // Nothing calls setLogSendingMsg, so written lines are not logged...
     QVERIFY(!logs_.join('\n').contains("---- Snd"));
     // ...unless it is switched on.
-    stars_->setLogSendingMsg(true);
-    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->client()->setLogSendingMsg(true);
+    stars_->client()->sendCmd("", "Motor1", "Stop");
     QCOMPARE(logs_.last(), QString("---- Snd Vexlor>Motor1 Stop"));
 }
 
 void tst_Stars::nothingWrittenUnlessLoggedIn()
 {
-    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
-    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
-    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+    QSignalSpy asks(stars_->client(), &StarsClient::sendingAskToStars);
+    QSignalSpy events(stars_->client(), &StarsClient::sendingEventToStars);
+    QSignalSpy answers(stars_->client(), &StarsClient::sendingAnsToStars);
     AMsg request;
     QVERIFY(request.parse("Term1>Vexlor Hello"));
 
     const auto sendAll = [&] {
-        stars_->sendCmd("", "Motor1", "GetValue");
-        stars_->sendEvent("", "Moved 1");
-        stars_->sendOk(request);
+        stars_->client()->sendCmd("", "Motor1", "GetValue");
+        stars_->client()->sendEvent("", "Moved 1");
+        stars_->client()->sendOk(request);
     };
     // Not connected at all.
     sendAll();
@@ -676,7 +711,7 @@ void tst_Stars::nothingWrittenUnlessLoggedIn()
     // The acceptance makes the next line go out; the ones before never do.
     server_->sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
-    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->client()->sendCmd("", "Motor1", "Stop");
     QVERIFY(serverHasLines(2));
     QCOMPARE(server_->receivedLines(), (QList<QByteArray> {"Vexlor k1", "Vexlor>Motor1 Stop"}));
 }
@@ -747,15 +782,14 @@ void tst_Stars::answers()
 
     // One command added after the built-in ones; its answer tells what it was asked.
     QStringList lockAsked;
-    stars_->addCommand("Lock", "Lock it", [&lockAsked](const AMsg &m) {
+    stars_->client()->addCommand("Lock", "Lock it", [&lockAsked](const AMsg &m) {
         lockAsked.append(m.line);
         return "Ok: " + m.paramText.trimmed();
     });
     QVERIFY(logIn());
-    QSignalSpy asks(stars_.get(), &Stars::anyAsk);
-    QSignalSpy events(stars_.get(), &Stars::anyEvent);
-    QSignalSpy answers(stars_.get(), &Stars::anyAns);
-    QSignalSpy msgs(stars_.get(), &Stars::anyMsg);
+    QSignalSpy asks(stars_->client(), &StarsClient::anyAsk);
+    QSignalSpy events(stars_->client(), &StarsClient::anyEvent);
+    QSignalSpy answers(stars_->client(), &StarsClient::anyAns);
     server_->clearReceived();
 
     server_->sendLine(line);
@@ -770,7 +804,6 @@ void tst_Stars::answers()
     QCOMPARE(asks.size(), signal == "anyAsk" ? 1 : 0);
     QCOMPARE(events.size(), signal == "anyEvent" ? 1 : 0);
     QCOMPARE(answers.size(), signal == "anyAns" ? 1 : 0);
-    QCOMPARE(msgs.size(), 0);
     const QSignalSpy *emitted = signal == "anyAsk" ? &asks
         : signal == "anyEvent"                     ? &events
         : signal == "anyAns"                       ? &answers
@@ -785,23 +818,23 @@ void tst_Stars::answers()
 
 void tst_Stars::busyFlag()
 {
-    QSignalSpy events(stars_.get(), &Stars::sendingEventToStars);
-    QVERIFY(!stars_->busy());
+    QSignalSpy events(stars_->client(), &StarsClient::sendingEventToStars);
+    QVERIFY(!stars_->client()->busy());
 
     // Not logged in: the event is not written but the flag is stored.
-    stars_->setBusy(true);
-    QVERIFY(stars_->busy());
+    stars_->client()->setBusy(true);
+    QVERIFY(stars_->client()->busy());
     QCOMPARE(events.last().at(0).toString(),
              QString("Stars is not ready (Vexlor>System _ChangedIsBusy 1)"));
-    stars_->setBusy(false);
+    stars_->client()->setBusy(false);
 
     QVERIFY(logIn());
     server_->clearReceived();
-    stars_->setBusy(true);
-    stars_->setBusy(true);
+    stars_->client()->setBusy(true);
+    stars_->client()->setBusy(true);
     server_->sendLine("Term1>Vexlor IsBusy");
     QTRY_COMPARE(server_->receivedLines().size(), 2);
-    stars_->setBusy(false);
+    stars_->client()->setBusy(false);
     QVERIFY(sync());
     QCOMPARE(server_->receivedLines(),
              (QList<QByteArray> {"Vexlor>System _ChangedIsBusy 1", "Vexlor>Term1 @IsBusy 1",
@@ -813,7 +846,7 @@ void tst_Stars::messageTravelsQueued()
     QVERIFY(logIn());
     AMsg got;
     connect(
-        stars_.get(), &Stars::anyEvent, this, [&](const AMsg &m) { got = m; },
+        stars_->client(), &StarsClient::anyEvent, this, [&](const AMsg &m) { got = m; },
         Qt::QueuedConnection);
     server_->sendLine("Term1.a>Vexlor _Moved \"3 mm\" fast");
     QTRY_VERIFY(got.valid);
@@ -836,9 +869,9 @@ void tst_Stars::linesAcrossSegments()
     // One line in three segments: nothing is handled before its LF.
     server_->clearReceived();
     server_->sendRaw("Term3>Vex");
-    QTRY_COMPARE(stars_->pendingLineBytes(), 9);
+    QTRY_COMPARE(stars_->client()->pendingLineBytes(), 9);
     server_->sendRaw("lor IsBu");
-    QTRY_COMPARE(stars_->pendingLineBytes(), 17);
+    QTRY_COMPARE(stars_->client()->pendingLineBytes(), 17);
     QVERIFY(server_->receivedLines().isEmpty());
     server_->sendRaw("sy\n");
     QTRY_COMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Term3 @IsBusy 0"});
@@ -926,13 +959,13 @@ void tst_Stars::serverCloses()
     QVERIFY(waitForState(state));
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
 
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     server_->closeClients();
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(notReady.size(), 1);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
-    QCOMPARE(stars_->sendLine(node, "", "Motor1", "Stop"),
+    QCOMPARE(stars_->client()->sendLine(node, "", "Motor1", "Stop"),
              QString("Stars is not ready (Vexlor>Motor1 Stop)"));
 
     // A fresh log-in works after the drop.
@@ -949,11 +982,12 @@ void tst_Stars::connectionRefused()
         port = closed.serverPort();
     }
     stars_->portLE->setText(QString::number(port));
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     QSignalSpy stateChanges(socket(), &QAbstractSocket::stateChanged);
     QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
     stars_->connectToStars();
-    QVERIFY(errors.wait());
+    // Wine refuses within connectToHost() already (tools/socketends shows it).
+    QVERIFY(!errors.isEmpty() || errors.wait());
     QCOMPARE(errors.at(0).at(0).value<QAbstractSocket::SocketError>(),
              QAbstractSocket::ConnectionRefusedError);
     QTRY_COMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
@@ -988,7 +1022,7 @@ void tst_Stars::portText()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    QCOMPARE(int(Stars::portFromText(text)), port);
+    QCOMPARE(int(StarsClient::portFromText(text)), port);
 }
 
 // A host or port that names no server is said in red and nothing is tried: the field's text
@@ -1079,8 +1113,8 @@ void tst_Stars::silentServer()
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
     QVERIFY(connected.wait());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
-    stars_->sendCmd("", "Motor1", "Stop");
-    stars_->setBusy(true);
+    stars_->client()->sendCmd("", "Motor1", "Stop");
+    stars_->client()->setBusy(true);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QTRY_COMPARE(server_->clientCount(), 1);
     // The event loop is alive: a late challenge still starts the log-in.
@@ -1094,16 +1128,16 @@ void tst_Stars::garbageLeavesClientResponsive()
 {
     QVERIFY(logIn());
     server_->clearReceived();
-    QSignalSpy asks(stars_.get(), &Stars::anyAsk);
-    QSignalSpy events(stars_.get(), &Stars::anyEvent);
-    QSignalSpy answers(stars_.get(), &Stars::anyAns);
+    QSignalSpy asks(stars_->client(), &StarsClient::anyAsk);
+    QSignalSpy events(stars_->client(), &StarsClient::anyEvent);
+    QSignalSpy answers(stars_->client(), &StarsClient::anyAns);
     server_->sendRaw(QByteArray("\x01\x02\x03\n>\n>>>>\n\t\t\n\x00\x00>\x00\n", 20)
                      + QByteArray(">A\n"));
     QVERIFY(sync());
     QCOMPARE(server_->receivedLines(), QList<QByteArray> {"Vexlor>Sync @IsBusy 0"});
     // ">A" lacks a body; "\0\0>\0" is a header with a NUL receiver and no body: both dropped.
     QCOMPARE(asks.size() + events.size() + answers.size(), 0);
-    QVERIFY(stars_->isConnected());
+    QVERIFY(stars_->client()->isConnected());
 }
 
 void tst_Stars::peerQuotingIsQuiet_data()
@@ -1121,7 +1155,7 @@ void tst_Stars::peerQuotingIsQuiet_data()
     QByteArray many = "Term1>Vexlor Help";
     for (int i = 0; i < 20000; ++i)
         many += " a\"";
-    QVERIFY(many.size() < Stars::maxLineLength);
+    QVERIFY(many.size() < StarsClient::maxLineLength);
     QTest::newRow("20,000 items ending in a quote") << many << notFound;
 }
 
@@ -1139,7 +1173,7 @@ void tst_Stars::peerQuotingIsQuiet()
     QVERIFY(sync());
     QCOMPARE(server_->receivedLines(), (QList<QByteArray> {reply, "Vexlor>Sync @IsBusy 0"}));
     QCOMPARE(capture.messages(), QStringList());
-    QVERIFY(stars_->isConnected());
+    QVERIFY(stars_->client()->isConnected());
 }
 
 void tst_Stars::incomingLineBound_data()
@@ -1158,12 +1192,13 @@ void tst_Stars::incomingLineBound_data()
     QTest::newRow("flood awaiting acceptance") << int(ConnectStat::Connecting) << flood << true;
     QTest::newRow("flood when logged in") << int(ConnectStat::Connected) << flood << true;
     QTest::newRow("line at the bound, then another line")
-        << int(ConnectStat::Connected) << request(Stars::maxLineLength) + "Term1>Vexlor IsBusy\n"
+        << int(ConnectStat::Connected)
+        << request(StarsClient::maxLineLength) + "Term1>Vexlor IsBusy\n"
         << false;
     QTest::newRow("one byte over the bound")
-        << int(ConnectStat::Connected) << request(Stars::maxLineLength + 1) << true;
+        << int(ConnectStat::Connected) << request(StarsClient::maxLineLength + 1) << true;
     QTest::newRow("challenge over the bound")
-        << int(ConnectStat::Disconnected) << QByteArray(Stars::maxLineLength, ' ') + "7\n"
+        << int(ConnectStat::Disconnected) << QByteArray(StarsClient::maxLineLength, ' ') + "7\n"
         << true;
 }
 
@@ -1191,9 +1226,10 @@ void tst_Stars::incomingLineBound()
     // What the client holds of an unfinished line, looked at each time the socket has read.
     qint64 peak = 0;
     QObject probe; // ends the connection with this function
-    connect(socket(), &QIODevice::readyRead, &probe,
-            [&] { peak = qMax(peak, socket()->bytesAvailable() + stars_->pendingLineBytes()); });
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    connect(socket(), &QIODevice::readyRead, &probe, [&] {
+        peak = qMax(peak, socket()->bytesAvailable() + stars_->client()->pendingLineBytes());
+    });
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     if (bytes.isEmpty())
         server_->flood(4 * 1024 * 1024);
     else
@@ -1203,21 +1239,21 @@ void tst_Stars::incomingLineBound()
         QVERIFY(notReady.wait(20000));
         QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
         QCOMPARE(redLogs_, QStringList {"line from the server too long; connection closed"});
-        QCOMPARE(stars_->pendingLineBytes(), 0);
+        QCOMPARE(stars_->client()->pendingLineBytes(), 0);
         QVERIFY(server_->receivedBytes().isEmpty());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(server_->receivedLines().size(), 2, 20000);
         const QByteArray echo = server_->receivedLines().at(0);
         // The whole line: its parameter is all but the head and the LF.
         QCOMPARE(echo,
-                 "Vexlor>Term1 @Help Er: Command [" + QByteArray(Stars::maxLineLength - 19, 'x')
-                     + "] not found.");
+                 "Vexlor>Term1 @Help Er: Command ["
+                     + QByteArray(StarsClient::maxLineLength - 19, 'x') + "] not found.");
         QCOMPARE(server_->receivedLines().at(1), QByteArray("Vexlor>Term1 @IsBusy 0"));
-        QVERIFY(stars_->isConnected());
+        QVERIFY(stars_->client()->isConnected());
         QVERIFY(redLogs_.isEmpty());
     }
-    QVERIFY2(peak <= Stars::maxLineLength, QByteArray::number(peak));
-    QCOMPARE(socket()->readBufferSize(), qint64(Stars::maxLineLength));
+    QVERIFY2(peak <= StarsClient::maxLineLength, QByteArray::number(peak));
+    QCOMPARE(socket()->readBufferSize(), qint64(StarsClient::maxLineLength));
 
     // The panel is usable again.
     server_->setMisbehaviour(StarsServer::Misbehaviour::None);
@@ -1239,14 +1275,14 @@ void tst_Stars::peerStopsReading()
 
     QVERIFY(logIn());
     server_->setReading(false);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
-    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
-    QSignalSpy answers(stars_.get(), &Stars::sendingAnsToStars);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
+    QSignalSpy asks(stars_->client(), &StarsClient::sendingAskToStars);
+    QSignalSpy answers(stars_->client(), &StarsClient::sendingAnsToStars);
     qint64 peak = 0;
     const auto notePending = [&] { peak = qMax(peak, socket()->bytesToWrite()); };
     QObject probe;
-    connect(stars_.get(), &Stars::sendingAnsToStars, &probe, notePending);
-    connect(stars_.get(), &Stars::sendingAskToStars, &probe, notePending);
+    connect(stars_->client(), &StarsClient::sendingAnsToStars, &probe, notePending);
+    connect(stars_->client(), &StarsClient::sendingAskToStars, &probe, notePending);
 
     // Far more than the system's buffers on the way can take.
     const int lines = 2000;
@@ -1261,14 +1297,14 @@ void tst_Stars::peerStopsReading()
         }
     } else {
         for (int i = 0; i < lines && notReady.isEmpty(); ++i)
-            stars_->sendCmd("", "Motor1", big);
+            stars_->client()->sendCmd("", "Motor1", big);
     }
     QCOMPARE(notReady.size(), 1);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(redLogs_,
              QStringList {"the server does not read what is sent (more than 1024 KiB waiting); "
                           "connection closed"});
-    QVERIFY2(peak <= Stars::maxPendingWrite, QByteArray::number(peak));
+    QVERIFY2(peak <= StarsClient::maxPendingWrite, QByteArray::number(peak));
 
     // The line that found the pile is not reported as sent; every one before it is.
     const QSignalSpy &sent = replies ? answers : asks;
@@ -1277,7 +1313,7 @@ void tst_Stars::peerStopsReading()
     QVERIFY2(last.startsWith("Stars is not ready (Vexlor>"), qPrintable(last.left(40)));
     QVERIFY(!sent.at(sent.size() - 2).at(0).toString().startsWith("Stars is not ready"));
     // Nothing more goes out, and nothing is logged for it.
-    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->client()->sendCmd("", "Motor1", "Stop");
     QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 Stop)"));
     QCOMPARE(redLogs_.size(), 1);
 }
@@ -1308,16 +1344,16 @@ void tst_Stars::logInTimesOut()
 
     writeKeys(keyFile);
     const auto timeout = 300ms;
-    stars_->setLogInTimeout(timeout);
+    stars_->client()->setLogInTimeout(timeout);
     server_->setMisbehaviour(server);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
     stars_->connectToStars();
     if (redLine.isEmpty()) {
         QVERIFY(waitForState(ConnectStat::Connected));
         // No step is left to time out once logged in.
         QVERIFY(!notReady.wait(1000));
-        QVERIFY(stars_->isConnected());
+        QVERIFY(stars_->client()->isConnected());
         QVERIFY(redLogs_.isEmpty());
         return;
     }
@@ -1353,7 +1389,7 @@ void tst_Stars::rejectionEndsTheLinesOfItsPacket()
     // start a second log-in on the closed connection.
     server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
     QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(connected.wait());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
@@ -1369,23 +1405,17 @@ void tst_Stars::shortSignalFormsReachReceivers()
 {
     // Receivers that ask for fewer arguments (by signature, as older code connects) get the
     // lines the panel emits, and the defaults fill what an emitter leaves out.
-    QSignalSpy logShort(stars_.get(), SIGNAL(log(QString)));
-    QSignalSpy vlogShort(stars_.get(), SIGNAL(vlog(QString)));
-    QSignalSpy noticeShort(stars_.get(), SIGNAL(notice(QString)));
-    QSignalSpy noticeFull(stars_.get(), SIGNAL(notice(QString, int, bool)));
-    QSignalSpy logFull(stars_.get(), SIGNAL(log(QString, QColor)));
-    QVERIFY(logShort.isValid() && vlogShort.isValid() && noticeShort.isValid());
+    QSignalSpy logShort(stars_->client(), SIGNAL(log(QString)));
+    QSignalSpy vlogShort(stars_->client(), SIGNAL(vlog(QString)));
+    QSignalSpy logFull(stars_->client(), SIGNAL(log(QString, QColor)));
+    QVERIFY(logShort.isValid() && vlogShort.isValid());
 
     QVERIFY(logIn());
     QVERIFY(logShort.contains(QVariantList {"Connected To Stars"}));
     QVERIFY(vlogShort.contains(QVariantList {"msg from stars[7]"}));
     QCOMPARE(logShort.size(), logFull.size());
 
-    emit stars_->notice("moving");
-    emit stars_->log("plain");
-    QCOMPARE(noticeShort.size(), 1);
-    QCOMPARE(noticeFull.size(), 1);
-    QCOMPARE(noticeFull.at(0), (QVariantList {"moving", 2000, false}));
+    emit stars_->client()->log("plain");
     QCOMPARE(logFull.last(), (QVariantList {"plain", QColor(0, 0, 0)}));
     QCOMPARE(logShort.last(), QVariantList {"plain"});
 }
@@ -1416,9 +1446,9 @@ void tst_Stars::keyNeverShown()
     server_->setChallenge("1");
     QVERIFY(logIn());
     QCOMPARE(server_->receivedBytes(), "Vexlor " + secret + '\n');
-    stars_->sendCmd("", "Motor1", "Stop");
-    stars_->setLogSendingMsg(true);
-    stars_->sendCmd("", "Motor1", "Go");
+    stars_->client()->sendCmd("", "Motor1", "Stop");
+    stars_->client()->setLogSendingMsg(true);
+    stars_->client()->sendCmd("", "Motor1", "Go");
     // A rejected log-in with the same key.
     stars_->connectToStars();
     QVERIFY(waitForState(ConnectStat::Disconnected));
@@ -1467,9 +1497,9 @@ void tst_Stars::commandLeavesBeforeTheCallerGoesOn()
     QVERIFY(logIn());
     // Whatever the caller does next (the main window logs every command) must not hold it back.
     qint64 pendingWhenSent = -1;
-    connect(stars_.get(), &Stars::sendingAskToStars, this,
+    connect(stars_->client(), &StarsClient::sendingAskToStars, this,
             [this, &pendingWhenSent] { pendingWhenSent = socket()->bytesToWrite(); });
-    stars_->sendCmd("", "Shutter", "SetValue 1");
+    stars_->client()->sendCmd("", "Shutter", "SetValue 1");
     QCOMPARE(pendingWhenSent, 0);
     QTRY_VERIFY(server_->messageLines().contains("Vexlor>Shutter SetValue 1"));
 }
@@ -1479,24 +1509,24 @@ void tst_Stars::heldLinesLeaveTogether()
     QVERIFY(logIn());
     const qsizetype before = server_->receivedLines().size();
     // Holds nest: only the last release writes.
-    stars_->holdWrites();
-    stars_->holdWrites();
+    stars_->client()->holdWrites();
+    stars_->client()->holdWrites();
     for (const char *motor : {"Motor1", "Motor2", "Motor3"})
-        QCOMPARE(stars_->sendCommand("", motor, "Go"), Stars::SendResult::Written);
+        QCOMPARE(stars_->client()->sendCommand("", motor, "Go"), StarsClient::SendResult::Written);
     // Still in the client's buffer: nothing has run an event loop that could write it.
     const qint64 held = socket()->bytesToWrite();
     QCOMPARE(held, qint64(3 * QByteArray("Vexlor>Motor1 Go\n").size()));
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QCOMPARE(socket()->bytesToWrite(), held);
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QCOMPARE(socket()->bytesToWrite(), 0);
     QVERIFY(serverHasLines(before + 3));
     QCOMPARE(server_->receivedLines().mid(before),
              QList<QByteArray>({"Vexlor>Motor1 Go", "Vexlor>Motor2 Go", "Vexlor>Motor3 Go"}));
 
     // Released, a line leaves at once again; a release without a hold changes nothing.
-    stars_->releaseWrites();
-    QCOMPARE(stars_->sendCommand("", "Motor4", "Go"), Stars::SendResult::Written);
+    stars_->client()->releaseWrites();
+    QCOMPARE(stars_->client()->sendCommand("", "Motor4", "Go"), StarsClient::SendResult::Written);
     QCOMPARE(socket()->bytesToWrite(), 0);
     QVERIFY(serverHasLines(before + 4));
     QVERIFY(redLogs_.isEmpty());
@@ -1509,16 +1539,17 @@ void tst_Stars::heldBurstBounded()
     const QString text = QString(1000, u'x');
     const qint64 lineBytes = QByteArray("Vexlor>Motor1 ").size() + 1000 + 1;
     const int lines = int(3 * StarsLink::maxHeldBytes / lineBytes);
-    stars_->holdWrites();
+    stars_->client()->holdWrites();
     qint64 peak = 0;
     for (int i = 0; i < lines; ++i) {
-        QCOMPARE(stars_->sendCommand("", "Motor1", text), Stars::SendResult::Written);
+        QCOMPARE(stars_->client()->sendCommand("", "Motor1", text),
+                 StarsClient::SendResult::Written);
         peak = qMax(peak, socket()->bytesToWrite());
     }
     // A burst that fills the bound goes out without waiting for the release; the peer reads.
     QVERIFY2(peak < StarsLink::maxHeldBytes + lineBytes, QByteArray::number(peak));
     QVERIFY(peak >= StarsLink::maxHeldBytes - lineBytes);
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QVERIFY(serverHasLines(before + lines));
     QVERIFY(redLogs_.isEmpty());
 }
@@ -1590,7 +1621,8 @@ void tst_Stars::connectionOutcomes()
     stars_->portLE->setText(QString::number(port));
     if (dropAfterLogIn)
         QVERIFY(logIn());
-    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    QSignalSpy logs(stars_->client(),
+                    qOverload<const QString &, const QColor &>(&StarsClient::log));
     QSignalSpy errors(socket(), &QAbstractSocket::errorOccurred);
 
     if (dropAfterLogIn)
@@ -1605,7 +1637,7 @@ void tst_Stars::connectionOutcomes()
     QCOMPARE(colourOf(logs, line), red);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(!stars_->client()->isRetrying());
 }
 
 // A host that drops the connection request: the attempt ends after its time-out with one red
@@ -1622,11 +1654,12 @@ void tst_Stars::connectionRequestTimesOut()
 {
     QFETCH(int, reconnectMs);
     QFETCH(QString, status);
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));
-    stars_->setConnectTimeout(std::chrono::milliseconds(300));
-    stars_->setReconnectInterval(reconnectMs);
+    stars_->client()->setConnectTimeout(std::chrono::milliseconds(300));
+    stars_->client()->setReconnectInterval(reconnectMs);
 
     stars_->connectToStars();
     QCOMPARE(socket()->state(), QAbstractSocket::ConnectingState);
@@ -1635,7 +1668,7 @@ void tst_Stars::connectionRequestTimesOut()
                              .arg(host.port());
     QTRY_COMPARE(redLogs_, QStringList {line});
     QCOMPARE(stars_->statusL->text(), status);
-    QCOMPARE(stars_->isRetrying(), reconnectMs > 0);
+    QCOMPARE(stars_->client()->isRetrying(), reconnectMs > 0);
     if (reconnectMs == 0)
         QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
 }
@@ -1644,6 +1677,7 @@ void tst_Stars::connectionRequestTimesOut()
 // tries again.
 void tst_Stars::connectionRequestCancelled()
 {
+    SKIP_WITHOUT_DROPPING_HOST();
     DroppingListener host;
     QVERIFY(host.isReady());
     stars_->portLE->setText(QString::number(host.port()));
@@ -1672,14 +1706,14 @@ void tst_Stars::closeEndsWithinItsTime()
     const QString big(16 * 1024, u'z');
     // Until some of it waits in the program's own buffer.
     for (int i = 0; i < 1024 && socket()->bytesToWrite() == 0; ++i)
-        stars_->sendCmd("", "Motor1", big);
+        stars_->client()->sendCmd("", "Motor1", big);
     QVERIFY(socket()->bytesToWrite() > 0);
-    QVERIFY(stars_->isConnected());
-    stars_->setCloseTimeout(std::chrono::milliseconds(300));
-    QSignalSpy lost(stars_.get(), &Stars::unflushedLost);
+    QVERIFY(stars_->client()->isConnected());
+    stars_->client()->setCloseTimeout(std::chrono::milliseconds(300));
+    QSignalSpy lost(stars_->client(), &StarsClient::unflushedLost);
 
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);
-    QVERIFY(!stars_->isConnected());
+    QVERIFY(!stars_->client()->isConnected());
     QVERIFY(waitForState(ConnectStat::Disconnected));
     QCOMPARE(redLogs_,
              QStringList {QStringLiteral("Stars server 127.0.0.1:%1 did not close the connection "
@@ -1694,8 +1728,9 @@ void tst_Stars::reconnectsWhenTheServerComes()
     const quint16 port = closedPort();
     QVERIFY(port != 0);
     stars_->portLE->setText(QString::number(port));
-    stars_->setReconnectInterval(100);
-    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    stars_->client()->setReconnectInterval(100);
+    QSignalSpy logs(stars_->client(),
+                    qOverload<const QString &, const QColor &>(&StarsClient::log));
     QSignalSpy states(socket(), &QAbstractSocket::stateChanged);
     const auto attempts = [&states] {
         return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
@@ -1707,7 +1742,7 @@ void tst_Stars::reconnectsWhenTheServerComes()
     // Started before the server: several attempts fail, and the log says so once.
     stars_->connectToStars();
     QVERIFY(QTest::qWaitFor([&] { return attempts() >= 3; }));
-    QVERIFY(stars_->isRetrying());
+    QVERIFY(stars_->client()->isRetrying());
     QCOMPARE(stars_->statusL->text(), QString("Retrying"));
     QCOMPARE(stars_->connectB->text(), QString("Disconnect"));
     const QString refused
@@ -1725,17 +1760,18 @@ void tst_Stars::reconnectsWhenTheServerComes()
     QVERIFY(later.listen(port));
     QSignalSpy connections(&later, &StarsServer::clientConnected);
     // Bounded by the outcome: a rejected key ends the retries.
-    QVERIFY(QTest::qWaitFor([&] { return stars_->isConnected() || !stars_->isRetrying(); }));
-    QVERIFY(stars_->isConnected());
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return stars_->client()->isConnected() || !stars_->client()->isRetrying(); }));
+    QVERIFY(stars_->client()->isConnected());
+    QVERIFY(!stars_->client()->isRetrying());
     QCOMPARE(connectionLines(logs), QStringList({refused, retrying, reconnected}));
-    stars_->sendCmd("", "Motor1", "Stop");
+    stars_->client()->sendCmd("", "Motor1", "Stop");
     QTRY_VERIFY(later.messageLines().contains("Vexlor>Motor1 Stop"));
 
     // A drop by the server is said and retried like a failed start.
     later.closeClients();
     QVERIFY(QTest::qWaitFor([&] { return connectionLines(logs).size() == 6; }, 5000));
-    QVERIFY(stars_->isConnected());
+    QVERIFY(stars_->client()->isConnected());
     const QString dropped
         = QStringLiteral("Stars server 127.0.0.1:%1: The remote host closed the connection")
               .arg(port);
@@ -1749,7 +1785,7 @@ void tst_Stars::reconnectsWhenTheServerComes()
     QVERIFY(!connections.wait(1000));
     QCOMPARE(connections.size(), 2);
     QCOMPARE(later.clientCount(), 0);
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(!stars_->client()->isRetrying());
     QCOMPARE(connectionLines(logs).size(), 6);
 }
 
@@ -1774,17 +1810,18 @@ void tst_Stars::failedLogInNotRetried()
 
     writeKeys(keyFile);
     server_->setMisbehaviour(misbehaviour);
-    stars_->setLogInTimeout(300ms);
-    stars_->setReconnectInterval(50);
-    QSignalSpy logs(stars_.get(), qOverload<const QString &, const QColor &>(&Stars::log));
+    stars_->client()->setLogInTimeout(300ms);
+    stars_->client()->setReconnectInterval(50);
+    QSignalSpy logs(stars_->client(),
+                    qOverload<const QString &, const QColor &>(&StarsClient::log));
     QSignalSpy connections(server_.get(), &StarsServer::clientConnected);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(notReady.wait());
     QVERIFY(!connections.wait(500));
     QCOMPARE(connections.size(), 1);
     QCOMPARE(server_->receivedLines(), keyLines);
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(!stars_->client()->isRetrying());
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
     const QString notRetrying
@@ -1798,11 +1835,11 @@ void tst_Stars::failedLogInNotRetried()
 
 void tst_Stars::notSentReasonFollowsTheState()
 {
-    QCOMPARE(stars_->notSentReason(), QString("not connected"));
+    QCOMPARE(stars_->client()->notSentReason(), QString("not connected"));
     server_->setMisbehaviour(StarsServer::Misbehaviour::NoAnswer);
     stars_->connectToStars();
     QVERIFY(waitForState(ConnectStat::Connecting));
-    QCOMPARE(stars_->notSentReason(), QString("not logged in"));
+    QCOMPARE(stars_->client()->notSentReason(), QString("not logged in"));
 }
 
 namespace {
@@ -1900,10 +1937,10 @@ void tst_Stars::misbehavingServer()
     for (QString &l : redLines)
         l.replace(QLatin1String("%1"), endpoint);
     stars_->portLE->setText(QString::number(peer.port()));
-    stars_->setLogInTimeout(300ms);
-    stars_->setReconnectInterval(retryMs);
-    QSignalSpy ready(stars_.get(), &Stars::starsIsReady);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->client()->setLogInTimeout(300ms);
+    stars_->client()->setReconnectInterval(retryMs);
+    QSignalSpy ready(stars_->client(), &StarsClient::starsIsReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
 
     stars_->connectToStars();
     QVERIFY(peer.accept());
@@ -1948,9 +1985,10 @@ void tst_Stars::misbehavingServer()
     QCOMPARE(redLogs_, redLines);
     if (keyLogged >= 0)
         QCOMPARE(logs_.count("sending key [Vexlor][********]"), keyLogged);
-    QCOMPARE(stars_->isConnected(), label == "Connected");
+    QCOMPARE(stars_->client()->isConnected(), label == "Connected");
     if (label != "Connected") {
-        QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
+        QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Stop"),
+                 StarsClient::SendResult::NotConnected);
         QCOMPARE(ready.size(), step == Step::LoggedIn ? 1 : 0);
     }
     const QString retrying
@@ -1968,14 +2006,15 @@ void tst_Stars::sendIntoResetConnection()
     HandPeer peer;
     QVERIFY(peer.listen());
     stars_->portLE->setText(QString::number(peer.port()));
-    QSignalSpy asks(stars_.get(), &Stars::sendingAskToStars);
+    QSignalSpy asks(stars_->client(), &StarsClient::sendingAskToStars);
     QVERIFY(logInThrough(peer));
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Go"), StarsClient::SendResult::Written);
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
 
     // The reset is on the client's side of the wire before its event loop has seen it.
     peer.reset();
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::WriteFailed);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Stop"),
+             StarsClient::SendResult::WriteFailed);
     QCOMPARE(asks.last().at(0).toString(), QString("Stars is not ready (Vexlor>Motor1 Stop)"));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
@@ -1983,12 +2022,14 @@ void tst_Stars::sendIntoResetConnection()
     QVERIFY2(redLogs_.constFirst().startsWith(
                  QStringLiteral("Stars server 127.0.0.1:%1: ").arg(peer.port())),
              qPrintable(redLogs_.join('\n')));
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
-    QCOMPARE(stars_->notSentReason(), QString("not connected"));
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Stop"),
+             StarsClient::SendResult::NotConnected);
+    QCOMPARE(stars_->client()->notSentReason(), QString("not connected"));
 
     // A failure is not carried over to the next connection's lines.
     QVERIFY(logInThrough(peer));
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Again"), Stars::SendResult::Written);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Again"),
+             StarsClient::SendResult::Written);
     QCOMPARE(asks.last().at(0).toString(), QString("Vexlor>Motor1 Again"));
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Again"));
 }
@@ -2000,18 +2041,19 @@ void tst_Stars::heldLinesLostWithTheConnection()
     stars_->portLE->setText(QString::number(peer.port()));
     QVERIFY(logInThrough(peer));
 
-    stars_->holdWrites();
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
-    QCOMPARE(stars_->sendCommand("", "Motor2", "Go"), Stars::SendResult::Written);
+    stars_->client()->holdWrites();
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Go"), StarsClient::SendResult::Written);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor2", "Go"), StarsClient::SendResult::Written);
     // The reset reaches the client's side of the wire while the lines wait in its buffer.
     peer.reset();
     QVERIFY(redLogs_.isEmpty());
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     // The lines were logged as sent; the log now says that they did not go out.
     QVERIFY2(redLogs_.contains("2 lines logged as sent did not go out: the connection ended"),
              qPrintable(redLogs_.join('\n')));
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Stop"), Stars::SendResult::NotConnected);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Stop"),
+             StarsClient::SendResult::NotConnected);
 }
 
 // The count of lines that did not go out is that of the write that was lost: neither the lines
@@ -2021,11 +2063,12 @@ void tst_Stars::lostCountHasOnlyTheLostWrite()
     HandPeer peer;
     QVERIFY(peer.listen());
     stars_->portLE->setText(QString::number(peer.port()));
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     const auto heldWrite = [this](int lines) {
-        stars_->holdWrites();
+        stars_->client()->holdWrites();
         for (int i = 0; i < lines; ++i)
-            QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+            QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Go"),
+                     StarsClient::SendResult::Written);
     };
     const QString three = "3 lines logged as sent did not go out: the connection ended";
     const QString one = "1 line logged as sent did not go out: the connection ended";
@@ -2033,13 +2076,13 @@ void tst_Stars::lostCountHasOnlyTheLostWrite()
     QVERIFY(logInThrough(peer));
     // Two writes that go out, then one that the reset loses.
     heldWrite(2);
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     heldWrite(1);
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QVERIFY(peer.nextLineIs("Vexlor>Motor1 Go"));
     heldWrite(3);
     peer.reset();
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QCOMPARE(redLogs_.filter("did not go out"), QStringList {three});
 
     // Lines held while the connection ends are not counted on the next one.
@@ -2047,30 +2090,31 @@ void tst_Stars::lostCountHasOnlyTheLostWrite()
     heldWrite(2);
     peer.reset();
     QVERIFY(notReady.wait());
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QVERIFY(logInThrough(peer));
     heldWrite(1);
     peer.reset();
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QCOMPARE(redLogs_.filter("did not go out"), (QStringList {three, one}));
 
     // A long burst goes out before its release once it fills the bound; only the lines held
     // after that are lost with the release's write.
     QVERIFY(logInThrough(peer));
-    stars_->holdWrites();
+    stars_->client()->holdWrites();
     const QString text(1000, u'x');
     // The lines pile up until one brings them to the bound and they all go out.
     int sent = 0;
     do {
-        QCOMPARE(stars_->sendCommand("", "Motor1", text), Stars::SendResult::Written);
+        QCOMPARE(stars_->client()->sendCommand("", "Motor1", text),
+                 StarsClient::SendResult::Written);
         ++sent;
     } while (socket()->bytesToWrite() > 0 && sent < 1000);
     QVERIFY(sent > 1);
     QCOMPARE(socket()->bytesToWrite(), 0);
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
-    QCOMPARE(stars_->sendCommand("", "Motor1", "Go"), Stars::SendResult::Written);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Go"), StarsClient::SendResult::Written);
+    QCOMPARE(stars_->client()->sendCommand("", "Motor1", "Go"), StarsClient::SendResult::Written);
     peer.reset();
-    stars_->releaseWrites();
+    stars_->client()->releaseWrites();
     QCOMPARE(
         redLogs_.filter("did not go out"),
         (QStringList {three, one, "2 lines logged as sent did not go out: the connection ended"}));
@@ -2090,7 +2134,7 @@ void tst_Stars::retriesStoppedByTheButton()
     const quint16 port = closedPort();
     QVERIFY(port != 0);
     stars_->portLE->setText(QString::number(port));
-    stars_->setReconnectInterval(attemptOpen ? 50 : 60000);
+    stars_->client()->setReconnectInterval(attemptOpen ? 50 : 60000);
     QSignalSpy states(socket(), &QAbstractSocket::stateChanged);
     stars_->connectToStars();
     QTRY_COMPARE(stars_->statusL->text(), QString("Retrying"));
@@ -2114,7 +2158,7 @@ void tst_Stars::retriesStoppedByTheButton()
     QCOMPARE(logs_.count(stopped), 1);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(!stars_->client()->isRetrying());
     QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
     if (attemptOpen)
         QVERIFY(silentClients.wait());
@@ -2138,7 +2182,7 @@ void tst_Stars::retriesSwitchedOffLetTheAttemptFinish()
     const quint16 port = closedPort();
     QVERIFY(port != 0);
     stars_->portLE->setText(QString::number(port));
-    stars_->setReconnectInterval(50);
+    stars_->client()->setReconnectInterval(50);
     stars_->connectToStars();
     QTRY_COMPARE(stars_->statusL->text(), QString("Retrying"));
     StarsServer later;
@@ -2148,10 +2192,10 @@ void tst_Stars::retriesSwitchedOffLetTheAttemptFinish()
     QVERIFY(connected.wait());
     QTRY_COMPARE(socket()->state(), QAbstractSocket::ConnectedState);
 
-    stars_->setReconnectInterval(0);
+    stars_->client()->setReconnectInterval(0);
     QCOMPARE(stars_->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars_->connectB->text(), QString("Connect"));
-    QVERIFY(!stars_->isRetrying());
+    QVERIFY(!stars_->client()->isRetrying());
     // The attempt under way still logs in...
     later.sendLine("7");
     QVERIFY(QTest::qWaitFor([&] { return !later.receivedLines().isEmpty(); }));
@@ -2159,7 +2203,7 @@ void tst_Stars::retriesSwitchedOffLetTheAttemptFinish()
     later.sendLine("System>Vexlor Ok:");
     QVERIFY(waitForState(ConnectStat::Connected));
     // ...and its end is not retried.
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     later.closeClients();
     QVERIFY(notReady.wait());
     QVERIFY(!connected.wait(300));
@@ -2173,12 +2217,12 @@ void tst_Stars::restartDuringKeyCheckIsRetried()
 {
     // The server goes away while checking the key: nothing rejected it, so it is tried again.
     server_->setMisbehaviour(StarsServer::Misbehaviour::CloseOnKey);
-    stars_->setReconnectInterval(50);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    stars_->client()->setReconnectInterval(50);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     QSignalSpy rejected(server_.get(), &StarsServer::rejected);
     stars_->connectToStars();
     QVERIFY(notReady.wait());
-    QVERIFY(stars_->isRetrying());
+    QVERIFY(stars_->client()->isRetrying());
     server_->setMisbehaviour(StarsServer::Misbehaviour::None);
     QVERIFY(waitForState(ConnectStat::Connected));
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server_->port());
@@ -2195,7 +2239,7 @@ void tst_Stars::slowChallengeStillLogsIn()
     // Each log-in step has its own ten seconds: a server that takes three for each is waited for.
     server_->setMisbehaviour(StarsServer::Misbehaviour::Silent);
     QSignalSpy connected(server_.get(), &StarsServer::clientConnected);
-    QSignalSpy notReady(stars_.get(), &Stars::starsIsNotReady);
+    QSignalSpy notReady(stars_->client(), &StarsClient::starsIsNotReady);
     stars_->connectToStars();
     QVERIFY(connected.wait());
     QVERIFY(!notReady.wait(3000));
@@ -2210,7 +2254,7 @@ void tst_Stars::slowChallengeStillLogsIn()
 
 void tst_Stars::dropAfterDisconnectAndConnectIsRetried()
 {
-    stars_->setReconnectInterval(50);
+    stars_->client()->setReconnectInterval(50);
     QVERIFY(logIn());
     // The user's Disconnect ends that connection only.
     QTest::mouseClick(stars_->connectB, Qt::LeftButton);

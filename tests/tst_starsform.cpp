@@ -30,6 +30,8 @@ private slots:
     void stateLooks();
     void stateWithoutWidgets();
     void buttonAsks();
+    void fieldsShowTheClient();
+    void stripShowsAGivenClient();
     void history_data();
     void history();
     void unwritableHistoryIsSkipped();
@@ -270,6 +272,77 @@ void tst_StarsForm::buttonAsks()
         QCOMPARE(askConnect.size(), 1);
         QCOMPARE(askDisconnect.size(), expectedDisconnects[s]);
     }
+}
+
+void tst_StarsForm::fieldsShowTheClient()
+{
+    Stars stars;
+    StarsClient *client = stars.client();
+    // The form's own texts are where the client starts.
+    QCOMPARE(client->nodeName(), stars.nameOnStarsLE->text());
+    QCOMPARE(client->keyFile(), stars.keyFileLE->text());
+    QCOMPARE(client->host(), stars.hostLE->text());
+    QCOMPARE(client->port(), stars.portLE->text());
+
+    // What the program gives the client shows in the fields...
+    client->setNodeName(QStringLiteral("Panel2"));
+    client->setKeyFile(QStringLiteral("panel2.key"));
+    client->setHost(QStringLiteral("stars.lab"));
+    client->setPort(QStringLiteral("6100"));
+    QCOMPARE(stars.nameOnStarsLE->text(), QStringLiteral("Panel2"));
+    QCOMPARE(stars.keyFileLE->text(), QStringLiteral("panel2.key"));
+    QCOMPARE(stars.hostLE->text(), QStringLiteral("stars.lab"));
+    QCOMPARE(stars.portLE->text(), QStringLiteral("6100"));
+
+    // ...and what the user types reaches the client, the host trimmed when editing ends.
+    stars.nameOnStarsLE->clear();
+    QTest::keyClicks(stars.nameOnStarsLE, QStringLiteral("Panel3"));
+    QCOMPARE(client->nodeName(), QStringLiteral("Panel3"));
+    stars.portLE->clear();
+    QTest::keyClicks(stars.portLE, QStringLiteral("6x2"));
+    QCOMPARE(client->port(), QStringLiteral("62"));
+    stars.hostLE->setText(QStringLiteral(" 10.0.0.2 "));
+    emit stars.hostLE->editingFinished();
+    QCOMPARE(client->host(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(stars.hostLE->text(), QStringLiteral("10.0.0.2"));
+
+    // A request the client turns down is said by the client; the strip still shows no connection.
+    QSignalSpy logs(client, qOverload<const QString &, const QColor &>(&StarsClient::log));
+    stars.hostLE->clear();
+    QTest::mouseClick(stars.connectB, Qt::LeftButton);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("No server host given: not connecting"));
+    QCOMPARE(stars.statusL->text(), QStringLiteral("Disconnected"));
+}
+
+void tst_StarsForm::stripShowsAGivenClient()
+{
+    auto given = std::make_unique<StarsClient>();
+    given->setNodeName(QStringLiteral("Panel2"));
+    given->setPort(QStringLiteral("6100"));
+    Stars stars;
+    const QPointer<StarsClient> own = stars.client();
+    stars.setClient(given.get());
+    QVERIFY(own.isNull());
+    QCOMPARE(stars.client(), given.get());
+    QCOMPARE(stars.nameOnStarsLE->text(), QStringLiteral("Panel2"));
+    QCOMPARE(stars.hostLE->text(), QString());
+    QCOMPARE(stars.portLE->text(), QStringLiteral("6100"));
+
+    // The clicks and the typing go to the client shown.
+    QSignalSpy logs(given.get(), qOverload<const QString &, const QColor &>(&StarsClient::log));
+    QTest::mouseClick(stars.connectB, Qt::LeftButton);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("No server host given: not connecting"));
+    QTest::keyClicks(stars.hostLE, QStringLiteral("stars.lab"));
+    QCOMPARE(given->host(), QStringLiteral("stars.lab"));
+
+    // A client that goes leaves the strip as it was; what the user types or clicks goes nowhere.
+    given.reset();
+    QVERIFY(!stars.client());
+    QTest::keyClicks(stars.hostLE, QStringLiteral("x"));
+    QTest::mouseClick(stars.connectB, Qt::LeftButton);
+    QCOMPARE(stars.statusL->text(), QStringLiteral("Disconnected"));
 }
 
 void tst_StarsForm::history_data()

@@ -526,7 +526,8 @@ void tst_Starslite::refusedStart()
         args << "--keys" << keyFolder_;
 
     server_->setWorkingDirectory(dir_.path());
-    server_->start(QStringLiteral(STARSLITE_BINARY), args);
+    // Text mode: a Windows program ends its printed lines with CR LF.
+    server_->start(QStringLiteral(STARSLITE_BINARY), args, QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(server_->waitForFinished(waitMs));
     QCOMPARE(server_->exitStatus(), QProcess::NormalExit);
     QCOMPARE(server_->exitCode(), exitCode);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void printAndExit();
     void checkOption_data();
     void checkOption();
+    void unicodeConfigName();
     void windowWithoutDisplay_data();
     void windowWithoutDisplay();
     void platformOptionNeedsNoDisplay();
@@ -47,6 +49,9 @@ private:
 };
 
 namespace {
+
+// Read in text mode: a Windows program ends its printed lines with CR LF.
+constexpr QIODevice::OpenMode textMode = QIODevice::ReadWrite | QIODevice::Text;
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -99,7 +104,7 @@ void tst_Startup::initTestCase()
     // copy may take longer.
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {}, textMode);
     QVERIFY(process.waitForStarted());
     const bool decided = QTest::qWaitFor([&] { return endedOrWindowUp(process); }, 2 * waitMs);
     process.kill();
@@ -176,7 +181,7 @@ void tst_Startup::configurationFile()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(program), args);
+    process.start(programDir_.filePath(program), args, textMode);
     QVERIFY(process.waitForStarted());
 
     QString output;
@@ -219,7 +224,7 @@ void tst_Startup::missingFileSaysThePathTried()
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
     process.start(programDir_.filePath(QStringLiteral("Vexlor")),
-                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")});
+                  {QStringLiteral("-c"), QStringLiteral("bad2.cfg")}, textMode);
     QVERIFY(process.waitForStarted());
     const QString expected = QStringLiteral("%1\nThe full path tried : \"%2\" (relative names are "
                                             "taken from the program's directory)\n")
@@ -255,7 +260,7 @@ void tst_Startup::quitRequestEndsTheProgram()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"});
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), {"-c", "quit.cfg"}, textMode);
     QVERIFY(process.waitForStarted());
     QVERIFY(server.waitForNewConnection(waitMs));
     QCOMPARE(process.state(), QProcess::Running);
@@ -288,7 +293,7 @@ void tst_Startup::noConfigurationLogsInToTheDefaultServer()
     QProcess process;
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(workDir_.path());
-    process.start(program, {});
+    process.start(program, {}, textMode);
     QVERIFY(process.waitForStarted());
     const auto connected
         = [&] { return ipv4.hasPendingConnections() || ipv6.hasPendingConnections(); };
@@ -368,8 +373,16 @@ void tst_Startup::checkOption_data()
         "check.cfg:2: action \"Ac1\" does not exist",
         "check.cfg:2: no DEFAULT_SET: every set starts off, and so does every action in a set"};
 
+    // A clean file says so in one line, with what it holds.
+    const QStringList clean {"re:check\\.cfg: no problems \\(\\d+ actions, .*\\)"};
     QTest::newRow("example configuration is clean")
-        << QStringList {"-check", "-c", "check.cfg"} << exampleText << QStringList {} << 0;
+        << QStringList {"-check", "-c", "check.cfg"} << exampleText << clean << 0;
+    QTest::newRow("a clean file's contents counted")
+        << QStringList {"-check", "check.cfg"}
+        << QByteArray("ACTION A1 \"One\" Stage1 Go\nACTION A2 \"Two\" Stage1 Stop\n"
+                      "SET S A1\nSET S A2\nSET T A1\nDEFAULT_SET S\n"
+                      "CONTROLLER C1 \"*\" \"*\"\nBUTTON B_A \"a\" \"A\"\n")
+        << QStringList {"check.cfg: no problems (2 actions, 2 sets, 1 controller, 1 button)"} << 0;
     QTest::newRow("mistakes, one per line")
         << QStringList {"-check", "-c", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("-check after the file name")
@@ -381,8 +394,8 @@ void tst_Startup::checkOption_data()
         << QStringList {"-check", "--verbose", "-c", "check.cfg"} << exampleText
         << QStringList {"command line: unknown option \"--verbose\""} << 1;
     QTest::newRow("window-system option")
-        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText
-        << QStringList {} << 0;
+        << QStringList {"-check", "-style", "fusion", "-c", "check.cfg"} << exampleText << clean
+        << 0;
     QTest::newRow("settings out of range or empty")
         << QStringList {"-check", "-c", "check.cfg"}
         << QByteArray("STARS_Reconnect -5\nlang Fraench\nKey_File_Name\n")
@@ -402,7 +415,7 @@ void tst_Startup::checkOption_data()
     QTest::newRow("file named after -check")
         << QStringList {"-check", "check.cfg"} << broken << brokenFindings << 1;
     QTest::newRow("clean file named after -check")
-        << QStringList {"-check", "check.cfg"} << exampleText << QStringList {} << 0;
+        << QStringList {"-check", "check.cfg"} << exampleText << clean << 0;
     QTest::newRow("-c wins over the file after -check")
         << QStringList {"-check", "missing.cfg", "-c", "check.cfg"} << exampleText
         << QStringList {"command line: \"missing.cfg\" is read by no option and is ignored"} << 1;
@@ -422,8 +435,7 @@ void tst_Startup::checkOption_data()
         << QStringList {"-check", "-c", "check.cfg", "other.cfg"} << exampleText
         << QStringList {"command line: \"other.cfg\" is read by no option and is ignored"} << 1;
     QTest::newRow("words of an option that takes them")
-        << QStringList {"-check", "check.cfg", "-style", "fusion"} << exampleText << QStringList {}
-        << 0;
+        << QStringList {"-check", "check.cfg", "-style", "fusion"} << exampleText << clean << 0;
 }
 
 // The check reads the configuration and ends: no display is needed, no window opens and nothing
@@ -449,8 +461,19 @@ void tst_Startup::checkOption()
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(errors));
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-             expected);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // "re:" marks a line that must match a pattern as a whole.
+    QCOMPARE(printed.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString &want = expected.at(i);
+        if (want.startsWith(QLatin1String("re:"))) {
+            const QRegularExpression pattern(QRegularExpression::anchoredPattern(want.mid(3)));
+            QVERIFY2(pattern.match(printed.at(i)).hasMatch(), qPrintable(printed.at(i)));
+        } else {
+            QCOMPARE(printed.at(i), want);
+        }
+    }
     QVERIFY(!server.waitForNewConnection(0));
 }
 
@@ -489,6 +512,9 @@ void tst_Startup::windowWithoutDisplay_data()
 // what is needed, exit status 1, no abort.
 void tst_Startup::windowWithoutDisplay()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has a desktop to open the window on");
+#endif
     QFETCH(QStringList, args);
     QFETCH(QStringList, variables);
     QFETCH(bool, cleared);
@@ -505,7 +531,7 @@ void tst_Startup::windowWithoutDisplay()
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
     QVERIFY(process.waitForFinished(waitMs));
 
     const QString errors = QString::fromUtf8(process.readAllStandardError());
@@ -539,7 +565,26 @@ void tst_Startup::startWithoutDisplay(QProcess &process, const QStringList &args
         env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir_.path());
-    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args);
+    process.start(programDir_.filePath(QStringLiteral("Vexlor")), args, textMode);
+}
+
+// A configuration named with characters outside the system's code page reaches the program
+// intact (on Windows it reads the wide command line), and its findings name it.
+void tst_Startup::unicodeConfigName()
+{
+    const QString name = QStringLiteral("設定.cfg");
+    writeFile(programDir_.filePath(name), "ASIGN x\n");
+    QProcess process;
+    startWithoutDisplay(process, {QStringLiteral("-check"), QStringLiteral("-c"), name});
+    QVERIFY(process.waitForFinished(waitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QStringList printed
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.value(0),
+             name
+                 + QStringLiteral(":1: unknown key \"ASIGN\" (did you mean "
+                                  "\"ASSIGN\"?)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -186,7 +186,7 @@ void tst_StopAll::stopsEveryJog()
         server_->sendLine("Scan1>Vexlor Lock scan running");
         QTRY_VERIFY(received().contains("Vexlor>Scan1 @Lock Ok:"));
     }
-    QTRY_VERIFY(body_->stars_->isConnected());
+    QTRY_VERIFY(body_->stars_->client()->isConnected());
     server_->clearReceived();
 
     StopAllButton *stop = button();

@@ -115,7 +115,7 @@ void tst_StopFaults::serverRestartsBeforeTheNode()
         return;
 
     server_.reset();
-    QTRY_VERIFY(!body_->stars_->isConnected());
+    QTRY_VERIFY(!body_->stars_->client()->isConnected());
     QVERIFY(stick(0.0));
     QTRY_VERIFY(logMessages(*body_).join(u'\n').contains(
         QLatin1String("Stars: Stage1.X1 Stop (not sent: ")));
@@ -125,7 +125,7 @@ void tst_StopFaults::serverRestartsBeforeTheNode()
     server_->setKeyFile(keyFile());
     server_->setBounceUnknown(true);
     QVERIFY(server_->listen(port_));
-    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(body_->stars_->client()->isConnected(), 10000);
     // The owed stop went first, and the server answered for the node that is not there.
     QTRY_VERIFY(server_->messageLines().contains(stopLine));
     QCOMPARE(server_->messageLines().first(), stopLine);

@@ -47,7 +47,7 @@ bool WindowFixture::startWindow(const QByteArray &config)
         return false;
     body_ = std::make_unique<Body>(store);
     body_->show();
-    return QTest::qWaitFor([this] { return body_->stars_->isConnected(); });
+    return QTest::qWaitFor([this] { return body_->stars_->client()->isConnected(); });
 }
 
 void WindowFixture::closeWindow()

@@ -53,6 +53,13 @@ qint64 StageMotor::value() const
     return qRound64(position_);
 }
 
+int StageMotor::direction() const
+{
+    if (motion_ != Motion::Constant || velocity_ == 0)
+        return 0;
+    return velocity_ > 0 ? 1 : -1;
+}
+
 int StageMotor::limit() const
 {
     if (settings_.cwLimit && position_ >= double(*settings_.cwLimit))

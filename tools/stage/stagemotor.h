@@ -53,6 +53,9 @@ public:
 
     // Moving or ramping down, as the controller has it after the last advance().
     [[nodiscard]] bool busy() const { return motion_ != Motion::Idle; }
+    // +1 or -1 while moving at speed (not ramping down after a stop), 0 otherwise, as of the last
+    // advance(); a scan or a jog with no switch in its way keeps it until a line ends it.
+    [[nodiscard]] int direction() const;
     [[nodiscard]] qint64 value() const;
     // +1 on the plus switch, -1 on the minus switch, 0 between them.
     [[nodiscard]] int limit() const;

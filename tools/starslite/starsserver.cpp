@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTcpSocket>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#elif defined(Q_OS_UNIX)
 #include <sys/socket.h>
 #endif
 
@@ -62,9 +64,12 @@ void StarsServer::resetClients()
 
 void StarsServer::reset(QTcpSocket &socket)
 {
-#ifdef Q_OS_UNIX
     // Closing with a zero linger time sends a reset instead of the orderly end.
     const linger noLinger {1, 0};
+#ifdef Q_OS_WIN
+    ::setsockopt(SOCKET(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                 reinterpret_cast<const char *>(&noLinger), sizeof noLinger);
+#elif defined(Q_OS_UNIX)
     ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
 #endif
     socket.abort();
