@@ -230,13 +230,16 @@ bool SoakRig::start()
 
 bool SoakRig::startServer()
 {
+    portHolder_.reset();
     auto server = std::make_unique<StarsServer>();
     server->setKeyFolder(dir_.path());
     // As the real servers do: a line for a node that is not there comes back "is down".
     server->setBounceUnknown(true);
     server->setRecording(false);
-    if (!server->listen(port_))
+    if (!server->listen(port_)) {
+        holdPort();
         return false;
+    }
     port_ = server->port();
     connect(server.get(), &StarsServer::loggedIn, this, [this](const QString &node) {
         note(node + QStringLiteral(" logs in"));
@@ -260,11 +263,24 @@ bool SoakRig::startServer()
     return true;
 }
 
+void SoakRig::holdPort()
+{
+    if (port_ == 0)
+        return;
+    portHolder_ = std::make_unique<QTcpSocket>();
+    if (!portHolder_->bind(QHostAddress::LocalHost, port_, QAbstractSocket::ReuseAddressHint)) {
+        note(QStringLiteral("the port cannot be held while the server is down: ")
+             + portHolder_->errorString());
+        portHolder_.reset();
+    }
+}
+
 void SoakRig::stopServer()
 {
     note(QStringLiteral("server stops"));
     ++counts_.restarts;
     server_.reset();
+    holdPort();
     updateReachable(false);
     serverBackAt_ = now() + 200 + rng_.bounded(1301);
     orderPending_.clear();

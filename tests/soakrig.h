@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -131,6 +132,7 @@ private:
     void updateReachable(bool programLast);
     bool startServer();
     void stopServer();
+    void holdPort();
     void leaveNode();
     void replug();
     void note(const QString &what);
@@ -146,6 +148,9 @@ private:
     QString error_;
     quint16 port_ = 0;
     std::unique_ptr<StarsServer> server_;
+    // Holds the port, bound but not listening, while the server is down: a connection is refused
+    // as by a stopped server, and no other program on the machine is handed the port meanwhile.
+    std::unique_ptr<QTcpSocket> portHolder_;
     qint64 serverBackAt_ = -1; // stopped: when it listens again
     int listenFailures_ = 0;
     std::array<Motor, 2> motors_;
