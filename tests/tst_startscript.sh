@@ -83,21 +83,29 @@ grep -q "kept the existing key file" <<<"$out" || fail "keeping not reported: $o
 pass "an existing key file is kept and given to the local server"
 
 # --- The local server around one run of the program ------------------------------------------------
-# free_port NAME: sets the variable NAME to a free port, from a server that takes one and is
-# stopped again. Each server writes a new log: one read before the server has opened it must not
-# hold an earlier server's port. Run in this shell (not in $(...)), so that a failure ends the test.
+# free_port NAME: sets the variable NAME to a free port below the system's range of ephemeral
+# ports, found by a server that listens on it and is stopped again. The other tests' servers take
+# their ports from that range (port 0), so none of them can be handed this one before the run
+# takes it. Each server writes a new log: one read before the server has opened it must not hold
+# an earlier server's port. Run in this shell (not in $(...)), so that a failure ends the test.
 free_port() {
-    local log probe found
-    log=$(mktemp "$work/probe.XXXXXX")
-    "$starslite" --port 0 --keys "$work" >"$log" 2>&1 &
-    probe=$!
-    pids+=("$probe")
-    wait_for 5 printed "$log" 'listening on' || fail "starslite did not start: $(cat "$log")"
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-    found=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
-    [[ $found =~ ^[0-9]+$ ]] || fail "no port in the log of starslite: $(cat "$log")"
-    printf -v "$1" '%s' "$found"
+    local log probe candidate low
+    low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+    for candidate in $(shuf -i 20000-$((low - 1)) -n 20); do
+        log=$(mktemp "$work/probe.XXXXXX")
+        "$starslite" --port "$candidate" --keys "$work" >"$log" 2>&1 &
+        probe=$!
+        pids+=("$probe")
+        wait_for 5 printed "$log" 'listening on\|cannot listen' \
+            || fail "starslite did not start: $(cat "$log")"
+        kill "$probe" 2>/dev/null || true
+        wait "$probe" 2>/dev/null || true
+        if grep -q "listening on 127\.0\.0\.1:$candidate" "$log"; then
+            printf -v "$1" '%s' "$candidate"
+            return
+        fi
+    done
+    fail "no free port below $low"
 }
 port=
 free_port port
