@@ -51,7 +51,9 @@ done
 export DISPLAY=":$(tr -d '\n' <"$display_dir/number")"
 
 # One Wine server for the whole run, started before CTest: otherwise the first test's Wine
-# process starts it, and CTest waits on the pipes the server inherited.
+# process starts it, and CTest waits on the pipes the server inherited. The server starts in the
+# prefix's folder, which a fresh build folder does not have yet.
+mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true
 # Wine's Tahoma in the prefix's own font folder: without it Qt's line edits show no text there
