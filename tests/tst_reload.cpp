@@ -57,6 +57,7 @@ private slots:
     void lockKept();
     void reloadAction();
     void offWithoutTheKey();
+    void shortcutReloads();
 
 private:
     void start(const QByteArray &config);
@@ -115,7 +116,9 @@ void tst_Reload::rewrite(const QByteArray &config)
 
 void tst_Reload::pressReload()
 {
-    QTest::keyClick(body_.get(), Qt::Key_R, Qt::ControlModifier);
+    auto *button = body_->findChild<QPushButton *>(QStringLiteral("ReloadConfig"));
+    QVERIFY(button);
+    button->click();
 }
 
 // The jog's new maximum is used at once, on the connection that was logged in before, and the
@@ -247,10 +250,27 @@ void tst_Reload::offWithoutTheKey()
         return;
     QVERIFY(!body_->findChild<QPushButton *>(QStringLiteral("ReloadConfig")));
     rewrite(configWith("2000"));
-    pressReload();
+    QTest::keyClick(body_.get(), Qt::Key_R, Qt::ControlModifier);
     QVERIFY(stick(0.55));
     QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 500"), 1);
     QVERIFY(!logMessages(*body_).join(u'\n').contains(QLatin1String("Reloaded ")));
+}
+
+// Ctrl+R in the window does what the button does.
+void tst_Reload::shortcutReloads()
+{
+    start(configWith("1000"));
+    if (QTest::currentTestFailed())
+        return;
+    body_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(body_.get()));
+    rewrite(configWith("2000"));
+    QTest::keyClick(body_.get(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY(logMessages(*body_).join(u'\n').contains(QLatin1String("Reloaded ")));
+    QTRY_VERIFY(panelValueLabel(*body_, 0, QStringLiteral("leftx")));
+    QTRY_VERIFY(!latestText(panelValueLabel(*body_, 0, QStringLiteral("leftx"))).isEmpty());
+    QVERIFY(stick(0.55));
+    QTRY_COMPARE(received("Vexlor>Stage1.X1 MoveAt 1000"), 1);
 }
 
 QTEST_MAIN(tst_Reload)
