@@ -25,28 +25,6 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     useOffscreenUnlessSet();
@@ -110,7 +88,7 @@ int main(int argc, char **argv)
         server.sendLine("Flooder>Vexlor _ChangedValue " + QByteArray::number(++value));
     });
     flood.start(1);
-    waitFor([] { return false; }, 500);
+    static_cast<void>(waitFor([] { return false; }, 500));
 
     std::vector<qint64> ns;
     long afterFirst = 0;
@@ -121,11 +99,11 @@ int main(int argc, char **argv)
         QTest::keyClick(&body, Qt::Key_R, Qt::ControlModifier);
         ns.push_back(timer.nsecsElapsed());
         // Let the window settle as it would between two reloads made by hand.
-        waitFor([] { return false; }, 20);
+        static_cast<void>(waitFor([] { return false; }, 20));
         if (i == 0)
             afterFirst = residentKiB();
     }
-    waitFor([] { return false; }, 500);
+    static_cast<void>(waitFor([] { return false; }, 500));
     const long after = residentKiB();
     flood.stop();
     const Spread spread = spreadOf(ns);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ void runEventLoopFor(int ms);
 // Before the application is built: without a platform named in the environment, the window
 // is drawn offscreen, so that a benchmark runs the same in a terminal as under a display.
 void useOffscreenUnlessSet();
+
+// Writes `content` to the file at `path`; whether all of it was written.
+[[nodiscard]] bool writeFile(const QString &path, const QByteArray &content);
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it holds.
+[[nodiscard]] bool waitFor(const std::function<bool()> &done, int ms);
 
 // Reports what went wrong on standard error; returns 1, the exit status that says so.
 int fail(const char *what);

@@ -33,24 +33,32 @@ public:
     virtual void input(bool out) = 0;
     // The node says the motor stopped.
     virtual void stands() = 0;
-    virtual void login() = 0;
-    virtual void left() = 0;
-    virtual void back() = 0;
-    virtual void message(const QString &line) = 0;
-    virtual void flushed() = 0;
-    virtual void lost() = 0;
-    virtual void halt() = 0;
-    virtual void stopAll() = 0;
-    virtual void close() = 0;
+    // The engine's own timer work (a jog's waiting values, a drive's questions and waits).
     virtual void tick() = 0;
-    [[nodiscard]] virtual const StopLedger &ledger() const = 0;
-    [[nodiscard]] virtual QObject *engine() = 0;
+    // The rest is the same for every kind: what the motion interface takes.
+    void login() { motion_->loggedIn(); }
+    void left() { motion_->nodeLeft(QStringLiteral("Stage1")); }
+    void back() { motion_->nodeReturned(QStringLiteral("Stage1")); }
+    void message(const QString &line)
+    {
+        AMsg msg;
+        QVERIFY(msg.parse(line));
+        motion_->takeMessage(msg);
+    }
+    void flushed() { motion_->flushed(); }
+    void lost() { motion_->unflushedLost(); }
+    void halt() { motion_->haltAll(); }
+    void stopAll() { motion_->sendEveryStop(); }
+    void close() { motion_->stopAll(); }
+    [[nodiscard]] const StopLedger &ledger() const { return motion_->ledger(); }
 
     QStringList lines;
     bool fails = false;
     qint64 now = 1000 * ms;
 
 protected:
+    // The engine of the kind, set by its rig.
+    MotionEngine *motion_ = nullptr;
     bool record(const QString &what)
     {
         if (fails)
@@ -78,6 +86,7 @@ public:
         jog.stopCommand = QStringLiteral("Stop");
         jog.max = 100.0;
         jog.rate = 100.0;
+        motion_ = &engine_;
         engine_.setClock([this] { return now; });
         engine_.setup(jogs_, [this](const QString &, const QString &, JogEngine::LineKind kind) {
             return record(kind == JogEngine::LineKind::Stop ? QStringLiteral("stop")
@@ -93,23 +102,7 @@ public:
     }
     // A jog hears nothing of its motor.
     void stands() override { }
-    void login() override { engine_.loggedIn(); }
-    void left() override { engine_.nodeLeft(QStringLiteral("Stage1")); }
-    void back() override { engine_.nodeReturned(QStringLiteral("Stage1")); }
-    void message(const QString &line) override
-    {
-        AMsg msg;
-        QVERIFY(msg.parse(line));
-        engine_.takeMessage(msg);
-    }
-    void flushed() override { engine_.flushed(); }
-    void lost() override { engine_.unflushedLost(); }
-    void halt() override { engine_.haltAll(); }
-    void stopAll() override { engine_.sendEveryStop(); }
-    void close() override { engine_.stopAll(); }
     void tick() override { engine_.sendDue(); }
-    [[nodiscard]] const StopLedger &ledger() const override { return engine_.ledger(); }
-    [[nodiscard]] QObject *engine() override { return &engine_; }
 
 private:
     std::deque<Jog> jogs_;
@@ -125,6 +118,7 @@ public:
             QStringLiteral("X \"X drive\" C1 A_LX Stage1.X1 ScanCw ScanCcw Stop"),
             driveFixtureNames());
         drives_.push_back(reading.drive);
+        motion_ = &engine_;
         engine_.setClock([this] { return now; });
         engine_.setup(drives_,
                       [this](const QString &, const QString &, DriveEngine::LineKind kind) {
@@ -147,23 +141,7 @@ public:
         engine_.padChanged(pad_, QStringLiteral("A_LX"));
     }
     void stands() override { message(QStringLiteral("Stage1.X1>Vexlor _ChangedIsBusy 0")); }
-    void login() override { engine_.loggedIn(); }
-    void left() override { engine_.nodeLeft(QStringLiteral("Stage1")); }
-    void back() override { engine_.nodeReturned(QStringLiteral("Stage1")); }
-    void message(const QString &line) override
-    {
-        AMsg msg;
-        QVERIFY(msg.parse(line));
-        engine_.takeMessage(msg);
-    }
-    void flushed() override { engine_.flushed(); }
-    void lost() override { engine_.unflushedLost(); }
-    void halt() override { engine_.haltAll(); }
-    void stopAll() override { engine_.sendEveryStop(); }
-    void close() override { engine_.stopAll(); }
     void tick() override { engine_.tick(); }
-    [[nodiscard]] const StopLedger &ledger() const override { return engine_.ledger(); }
-    [[nodiscard]] QObject *engine() override { return &engine_; }
 
 private:
     std::deque<Drive> drives_;
